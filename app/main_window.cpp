@@ -1,0 +1,126 @@
+// The main window procedure: creation, layout, repaint, the timer, the tray message, commands
+// and teardown.
+#include "app/main_window.h"
+
+#include "app/settings.h"
+#include "app/state.h"
+
+HWND CommandBarWindow;
+int CurrentPage;
+HBRUSH TreeBrush;
+int ActiveSizeUnit;
+
+namespace {
+
+constexpr WCHAR WindowTitle[] = u"Velquor Kestrovan";
+constexpr int SmallIconSize = 16;
+
+void SetSmallIcon(HWND window) {
+  if (SendMessageW(window, WM_GETICON, ICON_SMALL, 0) != 0) return;
+  HANDLE icon = LoadImageW(AppInstance, MAKEINTRESOURCE(IconApplication), IMAGE_ICON,
+                           SmallIconSize, SmallIconSize, 0);
+  SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+}
+
+LRESULT OnCreate(HWND window) {
+  MainWindow = window;
+  SetSmallIcon(window);
+  CommandBarWindow = CommandBar_Create(AppInstance, window, CommandBarId);
+  LoadSettings();
+  TreeBrush = CreateSolidBrush(Settings.treeBackground);
+  SetWindowTextW(window, WindowTitle);
+  ActiveSizeUnit = Settings.sizeUnit;
+  ActiveLanguage = Settings.language;
+  CurrentPage = PagePower;
+  SetTimer(window, RefreshTimerId, RefreshPeriodMs, nullptr);
+  return 0;
+}
+
+LRESULT OnDestroy(HWND window) {
+  if (InstanceMutex != nullptr) CloseHandle(InstanceMutex);
+  KillTimer(window, RefreshTimerId);
+  DeleteObject(TreeBrush);
+  SaveSettings();
+  DestroyWindow(CommandBarWindow);
+  PostQuitMessage(0);
+  return 0;
+}
+
+LRESULT OnPaint(HWND window) {
+  PAINTSTRUCT ps;
+  BeginPaint(window, &ps);
+  EndPaint(window, &ps);
+  return 0;
+}
+
+LRESULT OnTrayNotify(HWND window) {
+  ShowWindow(window, SW_SHOW);
+  SetForegroundWindow(window);
+  return 0;
+}
+
+LRESULT Exit(HWND window) {
+  DestroyWindow(window);
+  return 0;
+}
+
+LRESULT HideInTray(HWND window) {
+  ShowWindow(window, SW_HIDE);
+  return 0;
+}
+
+LRESULT Help(HWND window) {
+  SendMessageW(window, WM_HELP, 0, 0);
+  return 0;
+}
+
+struct Command {
+  WORD id;
+  LRESULT (*run)(HWND window);
+};
+
+constexpr Command Commands[] = {
+    {CmdExit, Exit},
+    {CmdHideInTray, HideInTray},
+    {CmdHelp, Help},
+};
+
+LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
+  WORD id = LOWORD(wParam);
+  for (const Command& c : Commands) {
+    if (c.id == id) return c.run(window);
+  }
+  return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
+}
+
+}  // namespace
+
+PaneLayout ComputePaneLayout(unsigned clientWidth, unsigned clientHeight) {
+  const int w = static_cast<int>(clientWidth);
+  const int h = static_cast<int>(clientHeight);
+  PaneLayout p{};
+  p.listX = (w / 100) * 26;
+  p.listY = 25;
+  p.listWidth = (w / 100) * 81 - 1;
+  p.listHeight = h - 26;
+  p.treeHeight = h - 26;
+  p.treeWidth = (w / 100) * 26;
+  p.column0Width = static_cast<WORD>((p.listWidth / 100) * 35);
+  p.column1Width = static_cast<WORD>((p.listWidth / 100) * 65);
+  return p;
+}
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE: return OnCreate(window);
+    case WM_DESTROY: return OnDestroy(window);
+    case WM_SIZE: return 0;
+    case WM_PAINT: return OnPaint(window);
+    case WM_NOTIFY: return 0;
+    case WM_HELP: return 0;
+    case WM_COMMAND: return OnCommand(window, wParam, lParam);
+    case WM_TIMER: return 0;
+    case WM_TRAY_NOTIFY: return OnTrayNotify(window);
+    default: return DefWindowProcW(window, message, wParam, lParam);
+  }
+}

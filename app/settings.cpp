@@ -1,0 +1,87 @@
+#include "app/settings.h"
+
+#include <strsafe.h>
+
+SettingsRecord Settings;
+COLORREF CustomColours[CustomColourCount];
+
+namespace {
+
+constexpr int PathCapacity = 1024;
+constexpr WCHAR ConfigFileName[] = u"\\Kestrovan.cfg";
+// The new file is written beside the old one and then moved over it, so that a save that
+// fails part-way (a full card, a crash) leaves the previous file whole instead of a
+// truncated one whose zeros would read as black on black.
+constexpr WCHAR TemporarySuffix[] = u".tmp";
+
+void SetDefaults() {
+  Settings.language = 1;
+  Settings.sizeUnit = 0;
+  Settings.treeText = 0x00000000;
+  Settings.treeBackground = 0x00FFFFFF;
+  Settings.listText = 0x00000000;
+  Settings.listBackground = 0x00FFFFFF;
+  for (COLORREF& c : CustomColours) c = 0;
+}
+
+bool WriteAll(HANDLE file, const void* data, DWORD size) {
+  DWORD written = 0;
+  return WriteFile(file, data, size, &written, nullptr) && written == size;
+}
+
+}  // namespace
+
+void BuildConfigFilePath(WCHAR* path, int capacity) {
+  WCHAR module[PathCapacity] = {};
+  GetModuleFileNameW(nullptr, module, PathCapacity);
+  int lastBackslash = -1;
+  for (int i = 0; module[i] != 0; ++i) {
+    if (module[i] == u'\\') lastBackslash = i;
+  }
+  // An executable in the root directory, or a path with no backslash at all, keeps its
+  // settings in the root.
+  if (lastBackslash <= 0) {
+    module[0] = 0;
+  } else {
+    module[lastBackslash] = 0;
+  }
+  StringCchCopyW(path, static_cast<size_t>(capacity), module);
+  StringCchCatW(path, static_cast<size_t>(capacity), ConfigFileName);
+}
+
+bool LoadSettings() {
+  WCHAR path[PathCapacity];
+  BuildConfigFilePath(path, PathCapacity);
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    SetDefaults();
+    return false;
+  }
+  // A short file fills only its own length; the rest keeps its zeros.
+  DWORD read = 0;
+  ReadFile(file, &Settings, sizeof Settings, &read, nullptr);
+  ReadFile(file, CustomColours, sizeof CustomColours, &read, nullptr);
+  CloseHandle(file);
+  return true;
+}
+
+bool SaveSettings() {
+  WCHAR path[PathCapacity];
+  WCHAR temporary[PathCapacity];
+  BuildConfigFilePath(path, PathCapacity);
+  StringCchCopyW(temporary, PathCapacity, path);
+  if (FAILED(StringCchCatW(temporary, PathCapacity, TemporarySuffix))) return false;
+
+  HANDLE file = CreateFileW(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool written = WriteAll(file, &Settings, sizeof Settings) &&
+                 WriteAll(file, CustomColours, sizeof CustomColours) && FlushFileBuffers(file);
+  CloseHandle(file);
+  if (!written || !MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileW(temporary);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,15 @@
+#include "base/platform.h"
+
+namespace kv {
+namespace {
+Platform* g_current = nullptr;
+}
+
+Platform* CurrentPlatform() { return g_current; }
+void SetCurrentPlatform(Platform* platform) { g_current = platform; }
+
+void SetError(std::uint32_t error) {
+  if (g_current != nullptr) g_current->lastError = error;
+}
+
+}  // namespace kv

@@ -1,0 +1,19 @@
+#include "device/host_device.h"
+
+#include <sys/utsname.h>
+
+#include <cstring>
+
+namespace kv {
+
+std::string HostDevice::Name() const {
+  utsname names{};
+  if (uname(&names) != 0 || names.nodename[0] == '\0') return "Linux host";
+  return std::string(names.nodename, strnlen(names.nodename, sizeof names.nodename));
+}
+
+std::unique_ptr<Device> MakeHostDevice(const ScreenInfo& screen) {
+  return std::make_unique<HostDevice>(screen);
+}
+
+}  // namespace kv

@@ -1,0 +1,143 @@
+#include "device/profile_device.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace kv {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::size_t kMaxProfileBytes = 1 << 20;
+constexpr std::size_t kMaxNameBytes = 128;
+constexpr int kMinScreenSide = 64;
+constexpr int kMaxScreenSide = 4096;
+constexpr int kBitsPerPixel[] = {1, 2, 4, 8, 16, 24, 32};
+
+[[noreturn]] void Fail(const std::string& field, const std::string& problem) {
+  throw std::runtime_error("profile field '" + field + "' " + problem);
+}
+
+void RequireObject(const Json& value, const std::string& field) {
+  if (!value.is_object()) Fail(field, "must be an object");
+}
+
+// Catches misspelt fields, which would otherwise silently keep their defaults.
+void RejectUnknownFields(const Json& object, const std::string& section,
+                         std::initializer_list<std::string_view> known) {
+  for (const auto& [key, value] : object.items()) {
+    if (std::find(known.begin(), known.end(), key) == known.end())
+      Fail(section + "." + key, "is not a field of '" + section + "'");
+  }
+}
+
+int IntegerIn(const Json& value, const std::string& field, int min, int max) {
+  if (!value.is_number_integer()) Fail(field, "must be a whole number");
+  // Large unsigned values would wrap when read as signed; compare them before converting.
+  const bool tooLarge =
+      value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(max);
+  if (tooLarge || value.get<std::int64_t>() < min || value.get<std::int64_t>() > max) {
+    Fail(field, "must be from " + std::to_string(min) + " to " + std::to_string(max) + ", not " +
+                    value.dump());
+  }
+  return value.get<int>();
+}
+
+// Replaces target with the object's field, if it has one, checked against the range.
+void ReadIntegerIn(const Json& object, const std::string& section, const char* key, int min,
+                   int max, int& target) {
+  if (const auto it = object.find(key); it != object.end())
+    target = IntegerIn(*it, section + "." + key, min, max);
+}
+
+void ParseName(const Json& value, Profile& profile) {
+  if (!value.is_string()) Fail("name", "must be a string");
+  const auto& name = value.get_ref<const std::string&>();
+  if (name.empty() || name.size() > kMaxNameBytes)
+    Fail("name", "must be 1 to " + std::to_string(kMaxNameBytes) + " bytes long");
+  profile.name = name;
+}
+
+void ParseScreen(const Json& value, Profile& profile) {
+  RequireObject(value, "screen");
+  RejectUnknownFields(value, "screen", {"width", "height", "bitsPerPixel"});
+  ScreenInfo& screen = profile.screen;
+  ReadIntegerIn(value, "screen", "width", kMinScreenSide, kMaxScreenSide, screen.width);
+  ReadIntegerIn(value, "screen", "height", kMinScreenSide, kMaxScreenSide, screen.height);
+  int bitsPerPixel = screen.bitsPerPixel;
+  ReadIntegerIn(value, "screen", "bitsPerPixel", 1, 32, bitsPerPixel);
+  if (std::find(std::begin(kBitsPerPixel), std::end(kBitsPerPixel), bitsPerPixel) ==
+      std::end(kBitsPerPixel)) {
+    Fail("screen.bitsPerPixel",
+         "must be 1, 2, 4, 8, 16, 24 or 32, not " + std::to_string(bitsPerPixel));
+  }
+  screen.bitsPerPixel = bitsPerPixel;
+}
+
+struct Section {
+  std::string_view key;
+  void (*parse)(const Json& value, Profile& profile);
+};
+constexpr Section kSections[] = {
+    {"name", ParseName},
+    {"screen", ParseScreen},
+};
+
+Json ParseJson(const std::string& text) {
+  try {
+    return Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    throw std::runtime_error(std::string("profile is not valid JSON: ") + e.what());
+  }
+}
+
+// The file's text, refusing files too large to be a profile (or endless, like a device).
+std::string ReadProfileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+  std::string text;
+  char buffer[4096];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxProfileBytes)
+      throw std::runtime_error(path + " is too large to be a device profile");
+  }
+  if (in.bad()) throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
+  return text;
+}
+
+}  // namespace
+
+Profile ParseProfile(const std::string& json) {
+  const Json root = ParseJson(json);
+  if (!root.is_object()) throw std::runtime_error("a profile must be a JSON object");
+  Profile profile;
+  for (const auto& field : root.items()) {
+    const std::string& key = field.key();
+    const auto section = std::find_if(std::begin(kSections), std::end(kSections),
+                                      [&key](const Section& s) { return s.key == key; });
+    if (section == std::end(kSections)) Fail(key, "is not a profile field");
+    section->parse(field.value(), profile);
+  }
+  return profile;
+}
+
+std::unique_ptr<Device> MakeProfileDeviceFromJson(const std::string& json) {
+  return std::make_unique<ProfileDevice>(ParseProfile(json));
+}
+
+std::unique_ptr<Device> MakeProfileDeviceFromFile(const std::string& path) {
+  const std::string text = ReadProfileText(path);
+  try {
+    return MakeProfileDeviceFromJson(text);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(path + ": " + e.what());
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,319 @@
+#include "display/sdl_display.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "winuser.h"
+
+namespace kv {
+namespace {
+
+constexpr char kWindowTitle[] = "Velquor Kestrovan";
+// SDL takes its wait time-out as an int.
+constexpr std::uint64_t kLongestWaitMs = 0x7fffffff;
+
+// Keys whose SDL codes and virtual-key codes both run in the same order.
+struct KeyRange {
+  int sdlFirst;
+  int sdlLast;
+  unsigned vkFirst;
+};
+static_assert(SDLK_z - SDLK_a == 25 && SDLK_9 - SDLK_0 == 9 && SDLK_F12 - SDLK_F1 == 11);
+constexpr KeyRange kKeyRanges[] = {
+    {SDLK_a, SDLK_z, 'A'},
+    {SDLK_0, SDLK_9, '0'},
+    {SDLK_F1, SDLK_F12, VK_F1},
+};
+
+struct KeyPair {
+  int sdl;
+  unsigned vk;
+};
+constexpr KeyPair kKeys[] = {
+    {SDLK_LEFT, VK_LEFT},         {SDLK_RIGHT, VK_RIGHT},      {SDLK_UP, VK_UP},
+    {SDLK_DOWN, VK_DOWN},         {SDLK_HOME, VK_HOME},        {SDLK_END, VK_END},
+    {SDLK_PAGEUP, VK_PRIOR},      {SDLK_PAGEDOWN, VK_NEXT},    {SDLK_RETURN, VK_RETURN},
+    {SDLK_KP_ENTER, VK_RETURN},   {SDLK_ESCAPE, VK_ESCAPE},    {SDLK_TAB, VK_TAB},
+    {SDLK_BACKSPACE, VK_BACK},    {SDLK_DELETE, VK_DELETE},    {SDLK_INSERT, VK_INSERT},
+    {SDLK_SPACE, VK_SPACE},       {SDLK_APPLICATION, VK_APPS}, {SDLK_SEMICOLON, VK_OEM_1},
+    {SDLK_EQUALS, VK_OEM_PLUS},   {SDLK_COMMA, VK_OEM_COMMA},  {SDLK_MINUS, VK_OEM_MINUS},
+    {SDLK_PERIOD, VK_OEM_PERIOD}, {SDLK_SLASH, VK_OEM_2},      {SDLK_BACKQUOTE, VK_OEM_3},
+    {SDLK_LEFTBRACKET, VK_OEM_4}, {SDLK_BACKSLASH, VK_OEM_5},  {SDLK_RIGHTBRACKET, VK_OEM_6},
+    {SDLK_QUOTE, VK_OEM_7},       {SDLK_LSHIFT, VK_SHIFT},     {SDLK_RSHIFT, VK_SHIFT},
+    {SDLK_LCTRL, VK_CONTROL},     {SDLK_RCTRL, VK_CONTROL},    {SDLK_LALT, VK_MENU},
+    {SDLK_RALT, VK_MENU},
+};
+
+struct ModifierPair {
+  unsigned sdl;
+  unsigned device;
+};
+constexpr ModifierPair kModifiers[] = {
+    {KMOD_SHIFT, InputEvent::kShift},
+    {KMOD_CTRL, InputEvent::kControl},
+    {KMOD_ALT, InputEvent::kAlt},
+};
+
+// The device's buttons: 0 is the stylus tip (left), 1 the alternate (right); -1 for the rest.
+int DeviceButtonFromSdl(int sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    default:
+      return -1;
+  }
+}
+
+void SetErrorText(std::string* error, const std::string& text) {
+  if (error) *error = text;
+}
+
+bool ScreenSideFits(int side) {
+  return side >= SdlDisplay::kMinScreenSide && side <= SdlDisplay::kMaxScreenSide;
+}
+
+// The screen side a window side holds at the scale, kept within the screen's limits.
+int ScreenSideFromWindow(int windowSide, int scale) {
+  return std::clamp(windowSide / scale, SdlDisplay::kMinScreenSide, SdlDisplay::kMaxScreenSide);
+}
+
+}  // namespace
+
+unsigned VirtualKeyFromSdl(int sdlKeycode) {
+  for (const KeyRange& range : kKeyRanges) {
+    if (sdlKeycode >= range.sdlFirst && sdlKeycode <= range.sdlLast)
+      return range.vkFirst + static_cast<unsigned>(sdlKeycode - range.sdlFirst);
+  }
+  for (const KeyPair& key : kKeys) {
+    if (key.sdl == sdlKeycode) return key.vk;
+  }
+  return 0;
+}
+
+unsigned ModifiersFromSdl(unsigned sdlKeymod) {
+  unsigned modifiers = 0;
+  for (const ModifierPair& pair : kModifiers) {
+    if (sdlKeymod & pair.sdl) modifiers |= pair.device;
+  }
+  return modifiers;
+}
+
+std::unique_ptr<SdlDisplay> SdlDisplay::Open(int screenWidth, int screenHeight, int scale,
+                                             const Clock& clock, std::string* error) {
+  if (!ScreenSideFits(screenWidth) || !ScreenSideFits(screenHeight)) {
+    SetErrorText(error, "the screen must be " + std::to_string(kMinScreenSide) + " to " +
+                            std::to_string(kMaxScreenSide) + " pixels each way");
+    return nullptr;
+  }
+  if (scale < 1 || scale > kMaxScale) {
+    SetErrorText(error, "the scale must be 1 to " + std::to_string(kMaxScale));
+    return nullptr;
+  }
+  std::unique_ptr<SdlDisplay> display(new SdlDisplay(screenWidth, screenHeight, scale, clock));
+  if (!display->Start(error)) return nullptr;
+  return display;
+}
+
+SdlDisplay::SdlDisplay(int screenWidth, int screenHeight, int scale, const Clock& clock)
+    : clock_(clock), scale_(scale), screenWidth_(screenWidth), screenHeight_(screenHeight) {}
+
+SdlDisplay::~SdlDisplay() {
+  DropTexture();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlDisplay::Start(std::string* error) {
+  // Closing the window is a request to the device, answered with CloseAll; SDL must not turn
+  // it into a second request of its own.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // An ordinary window: the desktop's compositor stays on.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    SetErrorText(error, std::string("cannot open a display: ") + SDL_GetError());
+    return false;
+  }
+  videoStarted_ = true;
+  window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                             screenWidth_ * scale_, screenHeight_ * scale_, SDL_WINDOW_RESIZABLE);
+  if (!window_) {
+    SetErrorText(error, std::string("cannot open a window: ") + SDL_GetError());
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, kMinScreenSide * scale_, kMinScreenSide * scale_);
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) {
+    SetErrorText(error, std::string("cannot draw in the window: ") + SDL_GetError());
+    return false;
+  }
+  // Characters come from the device's own key translation; SDL's text input would only start
+  // an input method.
+  SDL_StopTextInput();
+  Redraw();
+  return true;
+}
+
+void SdlDisplay::Present(const FrameView& frame) {
+  if (!frame.pixels || frame.width <= 0 || frame.height <= 0 || frame.stride < frame.width) return;
+  frameWidth_ = frame.width;
+  frameHeight_ = frame.height;
+  frame_.resize(static_cast<std::size_t>(frameWidth_) * static_cast<std::size_t>(frameHeight_));
+  for (int y = 0; y < frameHeight_; ++y) {
+    std::memcpy(&frame_[static_cast<std::size_t>(y) * static_cast<std::size_t>(frameWidth_)],
+                frame.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.stride),
+                static_cast<std::size_t>(frameWidth_) * sizeof(std::uint32_t));
+  }
+  Redraw();
+}
+
+bool SdlDisplay::WaitEvent(InputEvent& event, std::uint64_t deadlineMs) {
+  SDL_Event sdl;
+  while (NextSdlEvent(sdl, deadlineMs)) {
+    if (Translate(sdl, event)) return true;
+  }
+  return false;
+}
+
+// The next SDL event, or false once the platform clock has reached the deadline.
+bool SdlDisplay::NextSdlEvent(SDL_Event& sdl, std::uint64_t deadlineMs) {
+  if (deadlineMs == kNoDeadline) return SDL_WaitEvent(&sdl) == 1;
+  for (;;) {
+    const std::uint64_t now = clock_.NowMs();
+    if (now >= deadlineMs) return false;
+    // The platform clock counts whole milliseconds, so a wait of exactly the difference can
+    // end just short of the deadline; one more keeps the loop from going round for nothing.
+    const std::uint64_t wait = std::min(deadlineMs - now + 1, kLongestWaitMs);
+    if (SDL_WaitEventTimeout(&sdl, static_cast<int>(wait)) == 1) return true;
+  }
+}
+
+bool SdlDisplay::Translate(const SDL_Event& sdl, InputEvent& event) {
+  switch (sdl.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      return TranslateButton(sdl.button, event);
+    case SDL_MOUSEMOTION:
+      return TranslateMotion(sdl.motion, event);
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      return TranslateKey(sdl.key, event);
+    case SDL_WINDOWEVENT:
+      return TranslateWindowEvent(sdl.window, event);
+    case SDL_RENDER_DEVICE_RESET:
+      DropTexture();
+      Redraw();
+      return false;
+    case SDL_QUIT:  // a signal or the session ending
+      event = InputEvent{};
+      event.type = InputEvent::Type::CloseAll;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool SdlDisplay::TranslateButton(const SDL_MouseButtonEvent& sdl, InputEvent& event) {
+  const int button = DeviceButtonFromSdl(sdl.button);
+  if (button < 0) return false;
+  const unsigned bit = 1u << button;
+  const bool down = sdl.type == SDL_MOUSEBUTTONDOWN;
+  // A release whose press happened outside the window means nothing to the device.
+  if (!down && !(buttonsDown_ & bit)) return false;
+  buttonsDown_ = down ? buttonsDown_ | bit : buttonsDown_ & ~bit;
+  event = InputEvent{};
+  event.type = down ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp;
+  event.button = button;
+  SetDevicePoint(sdl.x, sdl.y, event);
+  return true;
+}
+
+bool SdlDisplay::TranslateMotion(const SDL_MouseMotionEvent& sdl, InputEvent& event) const {
+  if (buttonsDown_ == 0) return false;
+  event = InputEvent{};
+  event.type = InputEvent::Type::PointerMove;
+  SetDevicePoint(sdl.x, sdl.y, event);
+  return true;
+}
+
+bool SdlDisplay::TranslateKey(const SDL_KeyboardEvent& sdl, InputEvent& event) const {
+  const unsigned vk = VirtualKeyFromSdl(sdl.keysym.sym);
+  if (vk == 0) return false;
+  event = InputEvent{};
+  event.type = sdl.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+  event.vk = vk;
+  event.modifiers = ModifiersFromSdl(sdl.keysym.mod);
+  return true;
+}
+
+bool SdlDisplay::TranslateWindowEvent(const SDL_WindowEvent& sdl, InputEvent& event) {
+  switch (sdl.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+      const int width = ScreenSideFromWindow(sdl.data1, scale_);
+      const int height = ScreenSideFromWindow(sdl.data2, scale_);
+      if (width == screenWidth_ && height == screenHeight_) return false;
+      screenWidth_ = width;
+      screenHeight_ = height;
+      event = InputEvent{};
+      event.type = InputEvent::Type::ScreenResize;
+      event.width = width;
+      event.height = height;
+      return true;
+    }
+    case SDL_WINDOWEVENT_EXPOSED:
+      Redraw();
+      return false;
+    case SDL_WINDOWEVENT_CLOSE:
+      event = InputEvent{};
+      event.type = InputEvent::Type::CloseAll;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Window coordinates to device pixels. While a button is held SDL keeps reporting the mouse
+// outside the window, so the point is kept on the screen.
+void SdlDisplay::SetDevicePoint(int windowX, int windowY, InputEvent& event) const {
+  event.x = std::clamp(windowX / scale_, 0, screenWidth_ - 1);
+  event.y = std::clamp(windowY / scale_, 0, screenHeight_ - 1);
+}
+
+// A texture of the last frame's size; the screen size changes at run time.
+bool SdlDisplay::EnsureTexture() {
+  if (texture_ && textureWidth_ == frameWidth_ && textureHeight_ == frameHeight_) return true;
+  DropTexture();
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                               frameWidth_, frameHeight_);
+  if (!texture_) return false;
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  textureWidth_ = frameWidth_;
+  textureHeight_ = frameHeight_;
+  return true;
+}
+
+void SdlDisplay::DropTexture() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  texture_ = nullptr;
+  textureWidth_ = textureHeight_ = 0;
+}
+
+// Draws the last frame at the top left, each device pixel a scale × scale square; what the
+// window has beyond it (a size between two whole multiples) stays black.
+void SdlDisplay::Redraw() {
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (!frame_.empty() && EnsureTexture()) {
+    SDL_UpdateTexture(texture_, nullptr, frame_.data(),
+                      frameWidth_ * static_cast<int>(sizeof(std::uint32_t)));
+    const SDL_Rect target{0, 0, frameWidth_ * scale_, frameHeight_ * scale_};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+}  // namespace kv

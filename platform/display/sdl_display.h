@@ -1,0 +1,82 @@
+// The SDL2 presenter: the device's screen in a resizable desktop window, enlarged by a whole
+// scale factor with nearest-neighbour pixels, and the window's mouse and keyboard as the
+// device's stylus and keys. Pointer motion is reported only while a button is down: a stylus
+// has no hover, and the window manager would only have to throw the rest away.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "display/display.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_MouseButtonEvent;
+struct SDL_MouseMotionEvent;
+struct SDL_KeyboardEvent;
+struct SDL_WindowEvent;
+union SDL_Event;
+
+namespace kv {
+
+// The Windows virtual-key code of an SDL keycode on a US layout; 0 for keys the device lacks.
+unsigned VirtualKeyFromSdl(int sdlKeycode);
+// InputEvent::kShift/kControl/kAlt from an SDL key modifier state.
+unsigned ModifiersFromSdl(unsigned sdlKeymod);
+
+class SdlDisplay final : public Display {
+ public:
+  static constexpr int kMinScreenSide = 64;
+  static constexpr int kMaxScreenSide = 4096;
+  static constexpr int kMaxScale = 8;
+
+  // Null, with a readable message in *error (if given), when there is no display to open or
+  // the sizes are out of range.
+  static std::unique_ptr<SdlDisplay> Open(int screenWidth, int screenHeight, int scale,
+                                          const Clock& clock, std::string* error);
+  ~SdlDisplay() override;
+  SdlDisplay(const SdlDisplay&) = delete;
+  SdlDisplay& operator=(const SdlDisplay&) = delete;
+
+  void Present(const FrameView& frame) override;
+  bool WaitEvent(InputEvent& event, std::uint64_t deadlineMs) override;
+
+ private:
+  SdlDisplay(int screenWidth, int screenHeight, int scale, const Clock& clock);
+  bool Start(std::string* error);
+  bool NextSdlEvent(SDL_Event& sdl, std::uint64_t deadlineMs);
+  bool Translate(const SDL_Event& sdl, InputEvent& event);
+  bool TranslateButton(const SDL_MouseButtonEvent& sdl, InputEvent& event);
+  bool TranslateMotion(const SDL_MouseMotionEvent& sdl, InputEvent& event) const;
+  bool TranslateKey(const SDL_KeyboardEvent& sdl, InputEvent& event) const;
+  bool TranslateWindowEvent(const SDL_WindowEvent& sdl, InputEvent& event);
+  void SetDevicePoint(int windowX, int windowY, InputEvent& event) const;
+  bool EnsureTexture();
+  void DropTexture();
+  void Redraw();
+
+  const Clock& clock_;
+  const int scale_;
+  int screenWidth_;
+  int screenHeight_;
+  unsigned buttonsDown_ = 0;  // bit n: device button n
+
+  // The last frame, kept so the window can be redrawn (expose, lost textures) without asking
+  // the window manager for a new one.
+  std::vector<std::uint32_t> frame_;
+  int frameWidth_ = 0;
+  int frameHeight_ = 0;
+
+  bool videoStarted_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int textureWidth_ = 0;
+  int textureHeight_ = 0;
+};
+
+}  // namespace kv

@@ -1,0 +1,54 @@
+// Clipped drawing into the screen for one DC call: takes the DC's client coordinates, shifts
+// them by its origin and writes only inside its clip region and the surface. Every write is
+// bounded by those rectangles, whatever the coordinates asked for.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/geometry.h"
+#include "gdi/gdi.h"
+
+namespace kv::gdi {
+
+struct Dc;
+struct Glyph;
+
+// How DrawImage treats an image's pixels.
+enum class ImageMode {
+  Blend,   // alpha-blended onto the screen: transparent pixels leave it alone
+  Opaque,  // the colour bits only, alpha ignored
+  Mask,    // black where the image is opaque, the screen left alone elsewhere
+};
+
+class Canvas {
+ public:
+  // Marks the surface dirty: every drawing call counts as a change.
+  Canvas(Surface& surface, const Dc& dc);
+
+  // Narrows the clip to a client rectangle.
+  void Restrict(const Rect& client);
+  bool Empty() const { return clip_.empty(); }
+  // The clip's bounds in client coordinates.
+  Rect ClientBounds() const;
+
+  void Fill(const Rect& client, std::uint32_t pixel);
+  bool Plot(int x, int y, std::uint32_t pixel);
+  void Invert(int x, int y);
+  // A glyph with its pen position at (x, baseline), blended in pixel's colour.
+  void DrawGlyph(const Glyph& glyph, int x, int baseline, std::uint32_t pixel);
+  // image scaled (nearest neighbour) to fill dest.
+  void DrawImage(const Image& image, const Rect& dest, ImageMode mode);
+
+ private:
+  Rect ToDevice(const Rect& client) const;
+  std::uint32_t* At(int deviceX, int deviceY);
+  bool Visible(int deviceX, int deviceY) const;
+
+  Surface& surface_;
+  int originX_;
+  int originY_;
+  std::vector<Rect> clip_;  // device pixels, inside the surface, not overlapping
+};
+
+}  // namespace kv::gdi

@@ -1,0 +1,104 @@
+// kestrovan: boots the emulated handheld and runs the program on it, in an SDL window, or
+// headless for a screenshot or a script.
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+
+#include "base/clock.h"
+#include "base/text.h"
+#include "display/sdl_display.h"
+#include "gdi/gdi.h"
+#include "host/boot.h"
+#include "host/lockstep.h"
+#include "host/options.h"
+#include "host/script.h"
+#include "host/ui_dump.h"
+#include "res/resources.h"
+
+namespace {
+
+kv::BootConfig MakeConfig(const kv::HostOptions& o) {
+  kv::BootConfig config;
+  kv::ScreenInfo screen;
+  screen.width = o.screenWidth;
+  screen.height = o.screenHeight;
+  config.device = o.device == "host" ? kv::MakeHostDevice(screen)
+                                     : kv::MakeProfileDeviceFromFile(o.device);
+  config.kernel.rootDir = o.root;
+  config.kernel.modulePath = kv::ToUtf16(o.modulePath);
+  config.resources = kv::ProgramResources();
+  return config;
+}
+
+int RunHeadless(const kv::HostOptions& o, kv::BootConfig config) {
+  kv::ManualClock clock;
+  kv::LockstepDisplay display(clock);
+  kv::System system(std::move(config), clock, &display);
+  display.Start([&] { return system.RunProgram(); });
+  kv::Driver driver(display);
+  std::string error;
+  bool ok = true;
+  if (!o.script.empty()) {
+    std::ifstream script(o.script);
+    if (!script) {
+      error = "cannot read " + o.script;
+      ok = false;
+    } else {
+      ok = kv::RunScript(script, driver, system.platform(), error);
+    }
+  } else {
+    driver.Wait(o.afterMs);
+    ok = system.platform().gdi->screen().WritePng(o.screenshot, &error);
+    if (ok && !o.dumpUi.empty()) ok = kv::WriteUiDump(system.platform(), o.dumpUi, error);
+  }
+  if (ok && !o.script.empty() && !o.dumpUi.empty()) {
+    ok = kv::WriteUiDump(system.platform(), o.dumpUi, error);
+  }
+  int code = driver.Close();
+  if (!ok) {
+    std::cerr << "kestrovan: " << error << '\n';
+    return 2;
+  }
+  return code;
+}
+
+int RunWindowed(const kv::HostOptions& o, kv::BootConfig config) {
+  kv::RealClock clock;
+  kv::System system(std::move(config), clock, nullptr);
+  std::string error;
+  const auto& screen = system.platform().gdi->screen();
+  auto display = kv::SdlDisplay::Open(screen.width(), screen.height(), o.scale, clock, &error);
+  if (!display) {
+    std::cerr << "kestrovan: cannot open a window (" << error << ").\n"
+              << "Run it in a desktop session, or render the screen to a file with\n"
+              << "  kestrovan --screenshot shot.png\n"
+              << "or drive it headless with --script FILE (see --help).\n";
+    return 1;
+  }
+  system.SetDisplay(display.get());
+  return system.RunProgram();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kv::HostOptions options;
+  std::string error;
+  if (!kv::ParseOptions(argc, argv, options, error)) {
+    std::cerr << "kestrovan: " << error << "\nTry 'kestrovan --help'.\n";
+    return 2;
+  }
+  if (options.help) {
+    std::cout << kv::UsageText();
+    return 0;
+  }
+  kv::BootConfig config;
+  try {
+    config = MakeConfig(options);
+  } catch (const std::exception& e) {
+    std::cerr << "kestrovan: " << e.what() << '\n';
+    return 2;
+  }
+  bool headless = !options.screenshot.empty() || !options.script.empty();
+  return headless ? RunHeadless(options, std::move(config)) : RunWindowed(options, std::move(config));
+}

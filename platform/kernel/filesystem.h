@@ -1,0 +1,91 @@
+// The device's file system: CE paths ("\Windows\Kestrovan.cfg") resolved inside a host
+// directory, the root. Beneath the root lies an optional read-only program layer, as ROM
+// files lie beneath RAM in a CE object store: what the root lacks is read from there, and a
+// file created in the root hides the one below.
+//
+// Every path is resolved one component at a time from a descriptor of the layer's top folder,
+// never following a host link, so nothing a path says reaches outside the layers. Names match
+// without regard to case and keep the case they were created with.
+//
+// The results are the Win32 error codes the API reports (0 for success).
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kernel/unique_fd.h"
+#include "windows.h"
+
+namespace kv::kernel {
+
+struct KernelOptions;
+
+// The Win32 error for a host errno; `otherwise` for the ones without a closer match.
+DWORD ErrorFromErrno(int error, DWORD otherwise = ERROR_ACCESS_DENIED);
+
+struct OpenedFile {
+  UniqueFd fd;  // valid when the open succeeded
+  // The last error the open leaves: on success 0 or ERROR_ALREADY_EXISTS (an existing file
+  // was opened or replaced), otherwise why it failed.
+  DWORD error = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+class FileSystem {
+ public:
+  // Decides whether an existing file may be opened, before anything changes it (the sharing
+  // rules of the open handles).
+  using AdmitFn = std::function<bool(dev_t device, ino_t inode)>;
+
+  // Creates the root (with its parents) when it is missing. Throws std::system_error when
+  // the root cannot be created or opened, or the program layer cannot be opened.
+  explicit FileSystem(const KernelOptions& options);
+  ~FileSystem();
+  FileSystem(const FileSystem&) = delete;
+  FileSystem& operator=(const FileSystem&) = delete;
+
+  // Opens or creates a file the way CreateFileW's access (GENERIC_READ, GENERIC_WRITE) and
+  // creation disposition (CREATE_NEW ... TRUNCATE_EXISTING) ask.
+  OpenedFile Open(std::u16string_view path, DWORD access, DWORD disposition, const AdmitFn& admit);
+  DWORD Delete(std::u16string_view path);
+  // Renames a file or folder; an existing target is replaced (atomically) only when asked.
+  DWORD Move(std::u16string_view from, std::u16string_view to, bool replaceExisting);
+  DWORD CreateDirectory(std::u16string_view path);
+  // FILE_ATTRIBUTE_* bits of an existing file or folder.
+  DWORD Attributes(std::u16string_view path, DWORD& attributes);
+  bool Exists(std::u16string_view path);
+  // The host path of an existing file or folder, for the platform's own use.
+  std::optional<std::string> HostPath(std::u16string_view path);
+
+  // Input and output on a descriptor this file system opened. Writes count against the
+  // write budget.
+  DWORD Read(int fd, void* buffer, std::size_t size, std::size_t& done);
+  DWORD Write(int fd, const void* data, std::size_t size, std::size_t& done);
+  DWORD Flush(int fd);
+  DWORD Size(int fd, std::uint64_t& size);
+
+  // Fault injection for tests of a full or a write-protected card. After the budget's bytes
+  // have been written, a write writes what still fits and fails with ERROR_DISK_FULL;
+  // nullopt lifts the limit. A read-only medium refuses every change (ERROR_WRITE_PROTECT).
+  void SetWriteBudget(std::optional<std::uint64_t> bytes) { writeBudget_ = bytes; }
+  void SetReadOnlyMedium(bool readOnly) { readOnlyMedium_ = readOnly; }
+
+  // The canonical host path of the root: what identifies this device to other processes.
+  const std::string& rootRealPath() const;
+
+ private:
+  std::array<UniqueFd, 2> layerFd_;       // the root, then the program layer (if any)
+  std::array<std::string, 2> layerPath_;  // their canonical host paths
+  std::optional<std::uint64_t> writeBudget_;
+  bool readOnlyMedium_ = false;
+};
+
+}  // namespace kv::kernel

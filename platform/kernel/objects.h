@@ -1,0 +1,76 @@
+// Kernel objects behind HANDLEs: open files and mutexes, each kind in its own handle table,
+// and CloseHandle's dispatch to whichever table a handle belongs to.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/handles.h"
+#include "base/platform.h"
+#include "kernel/unique_fd.h"
+#include "windows.h"
+
+namespace kv::kernel {
+
+struct FileObject {
+  UniqueFd fd;
+  dev_t device = 0;  // which host file it is, for the sharing rules
+  ino_t inode = 0;
+  DWORD access = 0;  // GENERIC_READ, GENERIC_WRITE
+  DWORD share = 0;   // FILE_SHARE_READ, FILE_SHARE_WRITE
+};
+
+// One mutex, shared by every handle that names it.
+struct MutexState {
+  std::u16string name;  // empty for an unnamed mutex
+  // The lock file that tells other processes the mutex exists; invalid when another process
+  // held it first (or the mutex has no name).
+  UniqueFd lock;
+  std::uint32_t ownership = 0;  // acquisitions not yet released
+};
+
+struct MutexObject {
+  std::shared_ptr<MutexState> state;
+};
+
+class KernelObjects {
+ public:
+  // Closes a live handle of the closer's kind; false when the value is not one.
+  using Closer = std::function<bool(std::uint64_t handle)>;
+
+  explicit KernelObjects(Platform& platform);
+  ~KernelObjects();
+  KernelObjects(const KernelObjects&) = delete;
+  KernelObjects& operator=(const KernelObjects&) = delete;
+
+  HandleTable<FileObject>& files() { return files_; }
+  HandleTable<MutexObject>& mutexes() { return mutexes_; }
+
+  // Whether a new open with this access and share mode may join the handles this process
+  // already has open on the same host file.
+  bool SharingAllows(dev_t device, ino_t inode, DWORD access, DWORD share) const;
+
+  // The named mutex some handle of this process still holds, or null. Names are compared
+  // exactly, as Win32 compares object names.
+  std::shared_ptr<MutexState> FindNamedMutex(std::u16string_view name);
+  void RememberNamedMutex(const std::shared_ptr<MutexState>& mutex);
+
+  // Closes a handle of any kind that has a closer; false when it is no live handle.
+  bool Close(std::uint64_t handle);
+  void SetCloser(HandleKind kind, Closer closer);
+
+ private:
+  HandleTable<FileObject> files_;
+  HandleTable<MutexObject> mutexes_;
+  std::map<std::u16string, std::weak_ptr<MutexState>, std::less<>> namedMutexes_;
+  std::array<Closer, kHandleKindCount> closers_;
+};
+
+}  // namespace kv::kernel

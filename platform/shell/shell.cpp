@@ -1,0 +1,123 @@
+// The shell's taskbar: its window, its place on the screen and the work area, and the list of
+// task buttons kept in step with the window manager's top-level windows.
+#include "shell/shell.h"
+
+#include <algorithm>
+
+#include "shell/taskbar_layout.h"
+#include "user/user.h"
+
+namespace kv::shell {
+
+namespace {
+
+RECT ToRECT(const Rect& r) {
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+bool SameLook(const TaskbarButton& a, const TaskbarButton& b) {
+  return a.window == b.window && a.text == b.text && a.active == b.active &&
+         a.rect.left == b.rect.left && a.rect.top == b.rect.top && a.rect.right == b.rect.right &&
+         a.rect.bottom == b.rect.bottom;
+}
+
+bool SameLook(const std::vector<TaskbarButton>& a, const std::vector<TaskbarButton>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const TaskbarButton& x, const TaskbarButton& y) { return SameLook(x, y); });
+}
+
+}  // namespace
+
+Shell* Current() {
+  Platform* p = CurrentPlatform();
+  return p != nullptr ? p->shell : nullptr;
+}
+
+Shell::Shell(Platform& platform) : platform_(platform) {}
+
+RECT Shell::TrayRect() const {
+  return ToRECT(tray_);
+}
+
+bool Shell::Attach(HWND bar) {
+  user::User* u = platform_.user;
+  user::Window* w = u != nullptr ? u->Find(bar) : nullptr;
+  // One taskbar: a second window of its class is refused.
+  if (w == nullptr || IsWindow(taskbar_)) return false;
+  // Marked before it is shown, so it is never activated and the switch-off leaves it alone.
+  w->shellWindow = true;
+  taskbar_ = bar;
+  return true;
+}
+
+void Shell::Detach() {
+  user::User* u = platform_.user;
+  taskbar_ = nullptr;
+  buttons_.clear();
+  order_.clear();
+  pressed_ = nullptr;
+  if (u == nullptr) return;
+  u->SetShellWindow(nullptr);
+  u->SetWorkArea({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+}
+
+void Shell::FollowScreen(int width, int height) {
+  user::User* u = platform_.user;
+  if (u == nullptr || taskbar_ == nullptr) return;
+  int top = std::max(0, height - kTaskbarHeight);
+  MoveWindow(taskbar_, 0, top, width, height - top, TRUE);
+  u->SetWorkArea({0, 0, width, top});
+  Refresh();
+}
+
+void Shell::TrackTopLevelWindows() {
+  const user::User& u = *platform_.user;
+  std::erase_if(order_, [&](HWND h) { return u.Find(h) == nullptr; });
+  // A new window goes on top of the z-order, so among windows not seen yet the lowest is
+  // the oldest.
+  const std::vector<HWND>& tops = u.Find(u.desktop())->children;
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+    const user::Window* w = u.Find(*it);
+    if (w == nullptr || w->shellWindow) continue;
+    if (std::find(order_.begin(), order_.end(), *it) == order_.end()) order_.push_back(*it);
+  }
+}
+
+void Shell::Refresh() {
+  user::User* u = platform_.user;
+  if (u == nullptr || taskbar_ == nullptr) return;
+  TrackTopLevelWindows();
+  std::vector<TaskbarButton> next;
+  for (HWND h : order_) {
+    const user::Window* w = u->Find(h);
+    if (u->IsVisible(*w)) next.push_back({h, w->text, {}, h == u->active()});
+  }
+  RECT client;
+  GetClientRect(taskbar_, &client);
+  TaskbarLayout layout = LayOutTaskbar(client.right, next.size(), 0);
+  for (std::size_t i = 0; i < next.size(); ++i)
+    next[i].rect = ToRECT(layout.buttons[i]);
+  bool changed = !SameLook(next, buttons_) || !(layout.tray == tray_);
+  buttons_ = std::move(next);
+  tray_ = layout.tray;
+  if (changed) InvalidateRect(taskbar_, nullptr, TRUE);
+}
+
+void Shell::Start() {
+  user::User* u = platform_.user;
+  if (u == nullptr || IsWindow(taskbar_)) return;
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = TaskbarProc;
+  wc.lpszClassName = kTaskbarClass;
+  user::RegisterBuiltInClass(wc);
+  int width = GetSystemMetrics(SM_CXSCREEN);
+  int height = GetSystemMetrics(SM_CYSCREEN);
+  int top = std::max(0, height - kTaskbarHeight);
+  CreateWindowExW(WS_EX_TOPMOST, kTaskbarClass, u"", WS_POPUP | WS_VISIBLE, 0, top, width,
+                  height - top, nullptr, nullptr, nullptr, nullptr);
+  if (taskbar_ == nullptr) return;
+  u->SetShellWindow(taskbar_);
+  FollowScreen(width, height);
+}
+
+}  // namespace kv::shell

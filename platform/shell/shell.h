@@ -1,0 +1,64 @@
+// The shell: the taskbar along the bottom of the screen, with a button per visible top-level
+// window of the program and the tray box on its right. It sets the work area the program's
+// default-placed windows fill, and follows the screen when its size changes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/geometry.h"
+#include "base/platform.h"
+#include "windows.h"
+
+namespace kv::shell {
+
+// A task button as the taskbar shows it (for the UI dump and the tests).
+struct TaskbarButton {
+  HWND window = nullptr;
+  std::u16string text;
+  RECT rect{};  // taskbar client coordinates
+  bool active = false;
+};
+
+class Shell {
+ public:
+  static constexpr char16_t kTaskbarClass[] = u"HHTaskBar";
+
+  explicit Shell(Platform& platform);
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  // Creates the taskbar. Called once the platform context points at the platform and the
+  // window manager's own classes are registered.
+  void Start();
+
+  HWND taskbar() const { return taskbar_; }
+  std::vector<TaskbarButton> Buttons() const { return buttons_; }
+  RECT TrayRect() const;
+
+ private:
+  static LRESULT TaskbarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam);
+  bool Attach(HWND bar);
+  void Detach();
+  void FollowScreen(int width, int height);
+  // Re-reads the top-level windows and lays the buttons out again; repaints only when what
+  // the taskbar shows has changed.
+  void Refresh();
+  void TrackTopLevelWindows();
+  void Paint();
+  void PressAt(POINT point);
+  void ReleaseAt(POINT point);
+  void ClearPress();
+  HWND ButtonAt(POINT point) const;
+
+  Platform& platform_;
+  HWND taskbar_ = nullptr;
+  std::vector<HWND> order_;  // the program's top-level windows, in the order first seen
+  std::vector<TaskbarButton> buttons_;
+  Rect tray_;
+  HWND pressed_ = nullptr;  // the window whose button the pointer went down on
+};
+
+Shell* Current();
+
+}  // namespace kv::shell

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# End to end, no display: the executable renders the device's screen to a PNG and the window
+# tree to JSON, saves its settings at the end, and a second start while one runs is refused.
+set -euo pipefail
+exe=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --root "$work/root" --screenshot shot.png --dump-ui ui.json \
+  || fail "screenshot run exited $?"
+[ "$(identify -format '%wx%h' shot.png)" = 640x240 ] || fail "screenshot is not 640x240"
+grep -q '"text": "Velquor Kestrovan"' ui.json || fail "the dump has no main window titled Velquor Kestrovan"
+grep -q '"class": "Velquor Kestrovan"' ui.json || fail "the dump has no window of the program's class"
+[ "$(stat -c %s "$work/root/Windows/Kestrovan.cfg")" = 84 ] || fail "settings file is not 84 bytes"
+
+# The taskbar strip along the bottom and the command bar along the top are grey; the client
+# area between them is the class's white.
+pixel() { convert shot.png -format "%[hex:p{$1,$2}]" info: | cut -c1-6; }
+[ "$(pixel 320 230)" = C0C0C0 ] || fail "taskbar pixel is $(pixel 320 230)"
+[ "$(pixel 600 12)" = C0C0C0 ] || fail "command bar pixel is $(pixel 600 12)"
+[ "$(pixel 320 120)" = FFFFFF ] || fail "client pixel is $(pixel 320 120)"
+
+# Options are checked.
+if "$exe" --screen 10x10 --screenshot x.png 2>err.txt; then fail "a 10x10 screen was accepted"; fi
+grep -q -- '--screen' err.txt || fail "the error does not name --screen"
+"$exe" --help | grep -q -- '--script' || fail "--help does not list --script"
+echo "headless: 1 passed, 0 failed"

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# End to end with a display: the real SDL window under a virtual X server, used with xdotool
+# and checked by screenshot; a second start while it runs; the settings file after it is
+# switched off.
+set -euo pipefail
+exe=$(realpath "$1")
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+cd "$work"
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1600x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+"$exe" --root "$work/root" --scale 2 >"$work/app.log" 2>&1 &
+app=$!
+pids+=($app)
+window=$(timeout 20 xdotool search --sync --name '^Velquor Kestrovan$' | head -n1) \
+  || fail "no window titled Velquor Kestrovan"
+
+# Scale 2: device pixel (x, y) is screen pixel (2x, 2y).
+shot() { import -window "$window" "$1"; }
+pixel() { convert "$1" -format "%[hex:p{$2,$3}]" info: | cut -c1-6; }
+wait_for_pixel() {  # file x y colour
+  for _ in $(seq 50); do
+    shot "$1"
+    [ "$(pixel "$1" "$2" "$3")" = "$4" ] && return 0
+    sleep 0.1
+  done
+  fail "pixel $2,$3 is $(pixel "$1" "$2" "$3"), not $4"
+}
+wait_for_pixel first.png 640 460 C0C0C0   # the taskbar
+[ "$(pixel first.png 1200 24)" = C0C0C0 ] || fail "no command bar"
+[ "$(pixel first.png 640 240)" = FFFFFF ] || fail "no white client area"
+
+# A tap and Alt+F4 leave it running.
+xdotool mousemove --window "$window" 640 240 click 1
+xdotool key --window "$window" alt+F4
+sleep 0.5
+kill -0 "$app" || fail "the program ended after Alt+F4"
+
+# Resizing the window resizes the device's screen: the taskbar follows the new bottom.
+xdotool windowsize "$window" 1600 600
+wait_for_pixel resized.png 1500 580 C0C0C0
+[ "$(pixel resized.png 1500 300)" = FFFFFF ] || fail "the window did not follow the screen"
+
+# A second start on the same device is refused with the message, exit code 0.
+env -u DISPLAY "$exe" --root "$work/root" --screenshot second.png --dump-ui second.json \
+  || fail "the second copy exited $?"
+grep -q 'Velquor Kestrovan is already running' second.json || fail "no already-running message"
+
+# Switching the device off (SIGTERM arrives as a quit request) saves the settings.
+kill -TERM "$app"
+wait "$app" || fail "the program exited $? after the quit request"
+[ "$(stat -c %s "$work/root/Windows/Kestrovan.cfg")" = 84 ] || fail "settings file is not 84 bytes"
+echo "sdl_window: 1 passed, 0 failed"

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "base/clock.h"
+#include "base/platform.h"
+#include "comctl/comctl.h"
+#include "commctrl.h"
+#include "gdi/gdi.h"
+#include "user/user.h"
+
+namespace kv::comctl {
+namespace {
+
+// COLORREF is 0x00BBGGRR, the screen's pixels 0x00RRGGBB.
+std::uint32_t Pixel(int colourIndex) {
+  COLORREF c = GetSysColor(colourIndex);
+  return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+LRESULT FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A platform with a 640 x 240 screen, its window manager, the common controls, and a framed
+// window at (20, 10) to put command bars on.
+class CommandBarTest : public ::testing::Test {
+ protected:
+  CommandBarTest() {
+    platform_.clock = &clock_;
+    gdi_ = std::make_unique<gdi::Gdi>(platform_, 640, 240, 16);
+    platform_.gdi = gdi_.get();
+    user_ = std::make_unique<user::User>(platform_);
+    platform_.user = user_.get();
+    comctl_ = std::make_unique<Comctl>(platform_);
+    platform_.comctl = comctl_.get();
+    SetCurrentPlatform(&platform_);
+    user_->RegisterPlatformClasses();
+    comctl_->Start();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = FrameProc;
+    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    wc.lpszClassName = u"Frame";
+    RegisterClassW(&wc);
+    frame_ = CreateWindowExW(0, u"Frame", u"Frame", WS_VISIBLE | WS_CAPTION, 20, 10, 300, 150,
+                             nullptr, nullptr, nullptr, nullptr);
+    Pump();
+  }
+  ~CommandBarTest() override { SetCurrentPlatform(nullptr); }
+
+  static void Pump() {
+    MSG m;
+    for (int i = 0; i < 1000 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+      DispatchMessageW(&m);
+    }
+  }
+
+  static int ClientWidth(HWND window) {
+    RECT r;
+    GetClientRect(window, &r);
+    return r.right;
+  }
+  static RECT ScreenRect(HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    return r;
+  }
+  std::uint32_t ScreenAt(int x, int y) const { return gdi_->screen().Pixel(x, y); }
+
+  ManualClock clock_;
+  Platform platform_;
+  std::unique_ptr<gdi::Gdi> gdi_;
+  std::unique_ptr<user::User> user_;
+  std::unique_ptr<Comctl> comctl_;
+  HWND frame_ = nullptr;
+};
+
+TEST_F(CommandBarTest, IsAHiddenStripAlongTheTopOfItsParentUntilShown) {
+  HWND bar = CommandBar_Create(nullptr, frame_, 7);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(GetParent(bar), frame_);
+  EXPECT_EQ(GetDlgCtrlID(bar), 7);
+  EXPECT_FALSE(IsWindowVisible(bar));
+  POINT origin{0, 0};
+  ClientToScreen(frame_, &origin);
+  RECT r = ScreenRect(bar);
+  EXPECT_EQ(r.left, origin.x);
+  EXPECT_EQ(r.top, origin.y);
+  EXPECT_EQ(r.right - r.left, ClientWidth(frame_));
+  EXPECT_EQ(CommandBar_Height(bar), CMDBAR_HEIGHT);
+  EXPECT_EQ(CMDBAR_HEIGHT, 25);
+
+  EXPECT_TRUE(CommandBar_Show(bar, TRUE));
+  EXPECT_TRUE(IsWindowVisible(bar));
+  EXPECT_TRUE(CommandBar_Show(bar, FALSE));
+  EXPECT_FALSE(IsWindowVisible(bar));
+}
+
+TEST_F(CommandBarTest, DrawsAGreyStripWithALightTopAndAShadowAlongItsBottom) {
+  HWND bar = CommandBar_Create(nullptr, frame_, 1);
+  CommandBar_Show(bar, TRUE);
+  Pump();
+  RECT r = ScreenRect(bar);
+  for (int x : {r.left, (r.left + r.right) / 2, r.right - 1}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(ScreenAt(x, r.top), Pixel(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(ScreenAt(x, r.top + 12), Pixel(COLOR_BTNFACE));
+    EXPECT_EQ(ScreenAt(x, r.bottom - 1), Pixel(COLOR_BTNSHADOW));
+    EXPECT_EQ(ScreenAt(x, r.bottom), Pixel(COLOR_WINDOW)) << "the parent's client below it";
+  }
+}
+
+TEST_F(CommandBarTest, CatchesUpWithItsParentsWidth) {
+  HWND bar = CommandBar_Create(nullptr, frame_, 1);
+  CommandBar_Show(bar, TRUE);
+  Pump();
+
+  // A parent that grows or shrinks repaints the bar, which takes the new width then.
+  for (int width : {400, 200}) {
+    MoveWindow(frame_, 20, 10, width, 150, TRUE);
+    Pump();
+    RECT r = ScreenRect(bar);
+    EXPECT_EQ(r.right - r.left, ClientWidth(frame_)) << width;
+    EXPECT_EQ(ScreenAt(r.right - 1, r.top + 12), Pixel(COLOR_BTNFACE)) << width;
+  }
+
+  // Hidden, it paints nothing; it catches up when shown again, or when told to.
+  CommandBar_Show(bar, FALSE);
+  MoveWindow(frame_, 20, 10, 350, 150, TRUE);
+  Pump();
+  CommandBar_Show(bar, TRUE);
+  RECT r = ScreenRect(bar);
+  EXPECT_EQ(r.right - r.left, ClientWidth(frame_));
+  MoveWindow(frame_, 20, 10, 250, 150, FALSE);
+  SendMessageW(bar, TB_AUTOSIZE, 0, 0);
+  r = ScreenRect(bar);
+  EXPECT_EQ(r.right - r.left, ClientWidth(frame_));
+  EXPECT_EQ(r.bottom - r.top, CMDBAR_HEIGHT);
+}
+
+TEST_F(CommandBarTest, DiesWithItsParent) {
+  HWND bar = CommandBar_Create(nullptr, frame_, 1);
+  DestroyWindow(frame_);
+  EXPECT_FALSE(IsWindow(bar));
+}
+
+TEST_F(CommandBarTest, RefusesWhatIsNotAWindowOrNotABar) {
+  HWND stale = CommandBar_Create(nullptr, frame_, 1);
+  DestroyWindow(stale);
+  for (HWND parent : {static_cast<HWND>(nullptr), stale}) {
+    SetLastError(0);
+    EXPECT_EQ(CommandBar_Create(nullptr, parent, 1), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  }
+  for (HWND notABar : {static_cast<HWND>(nullptr), stale, frame_}) {
+    SetLastError(0);
+    EXPECT_FALSE(CommandBar_Show(notABar, TRUE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_EQ(CommandBar_Height(notABar), 0);
+  }
+  EXPECT_TRUE(IsWindowVisible(frame_));
+}
+
+}  // namespace
+}  // namespace kv::comctl

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include <unistd.h>
+
+#include "device/device.h"
+#include "device/profile_device.h"
+
+namespace kv {
+namespace {
+
+TEST(HostDevice, ScreenIsTheOneItIsGiven) {
+  const auto device = MakeHostDevice({800, 480, 24});
+  EXPECT_EQ(device->Screen().width, 800);
+  EXPECT_EQ(device->Screen().height, 480);
+  EXPECT_EQ(device->Screen().bitsPerPixel, 24);
+  EXPECT_FALSE(device->Name().empty());
+}
+
+TEST(ParseProfile, TakesWhatIsGivenAndDefaultsTheRest) {
+  const struct {
+    const char* json;
+    Profile expected;
+  } cases[] = {
+      {R"({})", Profile{}},
+      {R"({"name": "Pocket", "screen": {"width": 320, "height": 240, "bitsPerPixel": 8}})",
+       {"Pocket", {320, 240, 8}}},
+      {R"({"screen": {"height": 320}})", {Profile{}.name, {640, 320, 16}}},
+      {R"({"screen": {}})", Profile{}},
+      {R"({"name": "Zápisník", "screen": {"width": 64, "height": 4096, "bitsPerPixel": 1}})",
+       {"Zápisník", {64, 4096, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    const Profile profile = ParseProfile(c.json);
+    EXPECT_EQ(profile.name, c.expected.name);
+    EXPECT_EQ(profile.screen.width, c.expected.screen.width);
+    EXPECT_EQ(profile.screen.height, c.expected.screen.height);
+    EXPECT_EQ(profile.screen.bitsPerPixel, c.expected.screen.bitsPerPixel);
+  }
+}
+
+TEST(ParseProfile, RejectsBadProfilesNamingTheField) {
+  const struct {
+    const char* json;
+    const char* mentions;
+  } cases[] = {
+      {R"({"screen": {"width": 640)", "not valid JSON"},
+      {"", "not valid JSON"},
+      {R"([1, 2])", "JSON object"},
+      {R"({"name": 7})", "'name'"},
+      {R"({"name": ""})", "'name'"},
+      {R"({"screen": 640})", "'screen'"},
+      {R"({"screen": {"width": "640"}})", "'screen.width'"},
+      {R"({"screen": {"width": 640.5}})", "'screen.width'"},
+      {R"({"screen": {"width": -640}})", "'screen.width'"},
+      {R"({"screen": {"height": 63}})", "'screen.height'"},
+      {R"({"screen": {"height": 4097}})", "'screen.height'"},
+      {R"({"screen": {"width": 18446744073709551615}})", "'screen.width'"},
+      {R"({"screen": {"width": 4294967936}})", "'screen.width'"},
+      {R"({"screen": {"bitsPerPixel": 12}})", "'screen.bitsPerPixel'"},
+      {R"({"screen": {"bitsPerPixel": null}})", "'screen.bitsPerPixel'"},
+      {R"({"screen": {"widht": 640}})", "'screen.widht'"},
+      {R"({"colour": true})", "'colour'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    try {
+      ParseProfile(c.json);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
+    }
+  }
+}
+
+class ProfileFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("kv-profile-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    const auto path = folder_ / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+  static std::string ErrorLoading(const std::string& path) {
+    try {
+      MakeProfileDeviceFromFile(path);
+    } catch (const std::runtime_error& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(ProfileFileTest, ShippedHandheldIsAHalfVgaCe3Screen) {
+  // tests/platform/device/ -> the repository's profiles/.
+  const auto repository =
+      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+  const auto path = repository / "profiles" / "handheld.json";
+  const auto device = MakeProfileDeviceFromFile(path.string());
+  EXPECT_FALSE(device->Name().empty());
+  EXPECT_EQ(device->Screen().width, 640);
+  EXPECT_EQ(device->Screen().height, 240);
+  EXPECT_EQ(device->Screen().bitsPerPixel, 16);
+}
+
+TEST_F(ProfileFileTest, ErrorsNameTheFile) {
+  const std::string bad = Write("bad.json", R"({"screen": {"width": 1}})");
+  EXPECT_NE(ErrorLoading(bad).find(bad + ": profile field 'screen.width'"), std::string::npos);
+
+  const std::string missing = (folder_ / "missing.json").string();
+  EXPECT_NE(ErrorLoading(missing).find("cannot open " + missing), std::string::npos);
+
+  EXPECT_NE(ErrorLoading(folder_.string()).find(folder_.string()), std::string::npos);
+
+  const std::string huge = Write("huge.json", std::string(2 << 20, ' '));
+  EXPECT_NE(ErrorLoading(huge).find("too large"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,274 @@
+#include "display/sdl_display.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "winuser.h"
+
+namespace kv {
+namespace {
+
+using Type = InputEvent::Type;
+
+TEST(VirtualKeyFromSdl, MapsUsLayoutKeys) {
+  const struct {
+    int sdl;
+    unsigned vk;
+  } cases[] = {
+      {SDLK_a, 'A'},
+      {SDLK_z, 'Z'},
+      {SDLK_0, '0'},
+      {SDLK_9, '9'},
+      {SDLK_F1, VK_F1},
+      {SDLK_F4, VK_F4},
+      {SDLK_F12, VK_F12},
+      {SDLK_LEFT, VK_LEFT},
+      {SDLK_UP, VK_UP},
+      {SDLK_RIGHT, VK_RIGHT},
+      {SDLK_DOWN, VK_DOWN},
+      {SDLK_SLASH, VK_OEM_2},
+      {SDLK_PERIOD, VK_OEM_PERIOD},
+      {SDLK_QUOTE, VK_OEM_7},
+      {SDLK_PAGEUP, VK_PRIOR},
+      {SDLK_RETURN, VK_RETURN},
+      {SDLK_RSHIFT, VK_SHIFT},
+      {SDLK_LALT, VK_MENU},
+      {SDLK_F13, 0},
+      {SDLK_UNKNOWN, 0},
+      {0x11b, 0},  // ě, a key of a Czech layout
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(VirtualKeyFromSdl(c.sdl), c.vk) << "SDL key " << c.sdl;
+}
+
+TEST(ModifiersFromSdl, EitherSideCounts) {
+  EXPECT_EQ(ModifiersFromSdl(KMOD_NONE), 0u);
+  EXPECT_EQ(ModifiersFromSdl(KMOD_RSHIFT | KMOD_NUM), InputEvent::kShift);
+  EXPECT_EQ(ModifiersFromSdl(KMOD_LCTRL | KMOD_RALT), InputEvent::kControl | InputEvent::kAlt);
+}
+
+TEST(SdlDisplayOpen, FailsReadablyWithoutADisplay) {
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  unsetenv("DISPLAY");
+  RealClock clock;
+  std::string error;
+  EXPECT_EQ(SdlDisplay::Open(640, 240, 2, clock, &error), nullptr);
+  EXPECT_NE(error.find("cannot open a display"), std::string::npos) << error;
+}
+
+TEST(SdlDisplayOpen, RefusesSizesOutOfRange) {
+  RealClock clock;
+  std::string error;
+  EXPECT_EQ(SdlDisplay::Open(63, 240, 2, clock, &error), nullptr);
+  EXPECT_NE(error.find("screen"), std::string::npos);
+  EXPECT_EQ(SdlDisplay::Open(640, 240, 0, clock, &error), nullptr);
+  EXPECT_NE(error.find("scale"), std::string::npos);
+}
+
+SDL_Window* FindDisplayWindow() {
+  for (Uint32 id = 1; id < 64; ++id) {
+    SDL_Window* window = SDL_GetWindowFromID(id);
+    if (window && std::string(SDL_GetWindowTitle(window)) == "Velquor Kestrovan") return window;
+  }
+  return nullptr;
+}
+
+// SDL's memory-only video driver: a real window and renderer, and events pushed by the test.
+class SdlDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::string error;
+    display_ = SdlDisplay::Open(kWidth, kHeight, kScale, clock_, &error);
+    ASSERT_NE(display_, nullptr) << error;
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+
+  static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+  static void PushButton(Uint32 type, Uint8 button, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = button;
+    e.button.x = x;
+    e.button.y = y;
+    Push(e);
+  }
+  static void PushMotion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    Push(e);
+  }
+  static void PushWindowEvent(Uint8 what, int data1 = 0, int data2 = 0) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    e.window.data1 = data1;
+    e.window.data2 = data2;
+    Push(e);
+  }
+
+  // The next event already queued; nothing queued fails the test rather than blocking it.
+  InputEvent Next() {
+    InputEvent event;
+    EXPECT_TRUE(display_->WaitEvent(event, clock_.NowMs() + 200));
+    return event;
+  }
+  bool NothingMore() {
+    InputEvent event;
+    return !display_->WaitEvent(event, clock_.NowMs() + 20);
+  }
+
+  static constexpr int kWidth = 640, kHeight = 240, kScale = 2;
+  RealClock clock_;
+  std::unique_ptr<SdlDisplay> display_;
+};
+
+TEST_F(SdlDisplayTest, PointerIsInDevicePixelsAndMovesOnlyWhileDown) {
+  PushMotion(100, 100);
+  PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 21, 11);
+  PushMotion(41, 21);
+  PushMotion(-7, 5000);  // dragged out of the window
+  PushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 3, 3);
+  PushMotion(50, 50);
+
+  InputEvent down = Next();
+  EXPECT_EQ(down.type, Type::PointerDown);
+  EXPECT_EQ(down.button, 0);
+  EXPECT_EQ(down.x, 10);
+  EXPECT_EQ(down.y, 5);
+  InputEvent move = Next();
+  EXPECT_EQ(move.type, Type::PointerMove);
+  EXPECT_EQ(move.x, 20);
+  EXPECT_EQ(move.y, 10);
+  InputEvent outside = Next();
+  EXPECT_EQ(outside.x, 0);
+  EXPECT_EQ(outside.y, kHeight - 1);
+  InputEvent up = Next();
+  EXPECT_EQ(up.type, Type::PointerUp);
+  EXPECT_EQ(up.x, 1);
+  EXPECT_TRUE(NothingMore());
+}
+
+TEST_F(SdlDisplayTest, RightButtonIsOneOthersAndStrayReleasesAreIgnored) {
+  PushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 10, 10);
+  PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 10, 10);
+  PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 10, 10);
+  InputEvent down = Next();
+  EXPECT_EQ(down.type, Type::PointerDown);
+  EXPECT_EQ(down.button, 1);
+  EXPECT_TRUE(NothingMore());
+}
+
+TEST_F(SdlDisplayTest, KeysCarryVirtualKeyAndModifiers) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = SDLK_SLASH;
+  e.key.keysym.mod = KMOD_LSHIFT;
+  Push(e);
+  e.type = SDL_KEYUP;
+  e.key.keysym.sym = SDLK_F13;  // no such key on the device
+  Push(e);
+  e.key.keysym.sym = SDLK_F4;
+  e.key.keysym.mod = KMOD_LALT;
+  Push(e);
+
+  InputEvent slash = Next();
+  EXPECT_EQ(slash.type, Type::KeyDown);
+  EXPECT_EQ(slash.vk, static_cast<unsigned>(VK_OEM_2));
+  EXPECT_EQ(slash.modifiers, InputEvent::kShift);
+  InputEvent f4 = Next();
+  EXPECT_EQ(f4.type, Type::KeyUp);
+  EXPECT_EQ(f4.vk, static_cast<unsigned>(VK_F4));
+  EXPECT_EQ(f4.modifiers, InputEvent::kAlt);
+}
+
+TEST_F(SdlDisplayTest, ResizeGivesTheScreenThatFitsOncePerChange) {
+  PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, kWidth * kScale, kHeight * kScale);
+  PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 1001, 601);
+  PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 1000, 600);
+  PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 50, 50);
+  InputEvent larger = Next();
+  EXPECT_EQ(larger.type, Type::ScreenResize);
+  EXPECT_EQ(larger.width, 500);
+  EXPECT_EQ(larger.height, 300);
+  InputEvent tiny = Next();
+  EXPECT_EQ(tiny.width, 64);
+  EXPECT_EQ(tiny.height, 64);
+  EXPECT_TRUE(NothingMore());
+
+  // The pointer is kept on the new, smaller screen.
+  PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 400, 400);
+  InputEvent down = Next();
+  EXPECT_EQ(down.x, 63);
+  EXPECT_EQ(down.y, 63);
+}
+
+TEST_F(SdlDisplayTest, EachCloseRequestIsOneCloseAll) {
+  PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  Push(quit);
+  EXPECT_EQ(Next().type, Type::CloseAll);
+  EXPECT_EQ(Next().type, Type::CloseAll);
+  EXPECT_TRUE(NothingMore());
+}
+
+TEST_F(SdlDisplayTest, WaitEndsAtTheDeadlineAndNotBefore) {
+  InputEvent event;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(display_->WaitEvent(event, clock_.NowMs() + 40));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(40));
+  EXPECT_LT(waited, std::chrono::milliseconds(1000));
+}
+
+TEST_F(SdlDisplayTest, PastDeadlineReturnsAtOnce) {
+  PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+  InputEvent event;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(display_->WaitEvent(event, 0));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
+  // The event waits for the next call.
+  EXPECT_EQ(Next().type, Type::CloseAll);
+}
+
+TEST_F(SdlDisplayTest, PresentShowsEachDevicePixelAsAScaledSquare) {
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWidth) * kHeight, 0x00FFFFFF);
+  pixels[5 * kWidth + 10] = 0x00123456;
+  display_->Present({pixels.data(), kWidth, kHeight, kWidth});
+
+  SDL_Window* window = FindDisplayWindow();
+  ASSERT_NE(window, nullptr);
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  EXPECT_EQ(width, kWidth * kScale);
+  EXPECT_EQ(height, kHeight * kScale);
+  SDL_Surface* shown = SDL_GetWindowSurface(window);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_EQ(shown->format->BytesPerPixel, 4);
+  auto pixelAt = [shown](int x, int y) {
+    const auto* row = static_cast<const std::uint8_t*>(shown->pixels) + y * shown->pitch;
+    Uint8 r, g, b;
+    SDL_GetRGB(reinterpret_cast<const Uint32*>(row)[x], shown->format, &r, &g, &b);
+    return (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+  };
+  EXPECT_EQ(pixelAt(20, 10), 0x123456u);
+  EXPECT_EQ(pixelAt(21, 11), 0x123456u);
+  EXPECT_EQ(pixelAt(22, 11), 0xFFFFFFu);
+  EXPECT_EQ(pixelAt(19, 10), 0xFFFFFFu);
+
+  // A frame of another size (the screen was resized) replaces the texture.
+  std::vector<std::uint32_t> small(64 * 64, 0x00FF0000);
+  display_->Present({small.data(), 64, 64, 64});
+  EXPECT_EQ(pixelAt(127, 127), 0xFF0000u);
+  EXPECT_EQ(pixelAt(128, 128), 0x000000u);
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,74 @@
+// A kernel booted on a fresh temporary device: a root, a program layer beneath it and a
+// runtime folder for the named mutexes' lock files, all removed afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "base/clock.h"
+#include "base/platform.h"
+#include "kernel/filesystem.h"
+#include "kernel/kernel.h"
+#include "kernel/objects.h"
+
+namespace kv::kernel::testing {
+
+class BootedKernel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kv-kernel-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    base_ = pattern;
+    std::filesystem::create_directories(base_ / "program");
+    std::filesystem::create_directories(base_ / "run");
+    setenv("XDG_RUNTIME_DIR", (base_ / "run").c_str(), 1);
+    Boot();
+  }
+
+  void TearDown() override {
+    SetCurrentPlatform(nullptr);
+    kernel_.reset();
+    std::filesystem::remove_all(base_);
+  }
+
+  void Boot() {
+    SetCurrentPlatform(nullptr);
+    kernel_.reset();
+    platform_ = Platform{};
+    platform_.clock = &clock_;
+    KernelOptions options;
+    options.rootDir = root().string();
+    options.programLayerDir = program().string();
+    kernel_ = std::make_unique<Kernel>(platform_, options);
+    platform_.kernel = kernel_.get();
+    SetCurrentPlatform(&platform_);
+  }
+
+  std::filesystem::path root() const { return base_ / "root"; }
+  std::filesystem::path program() const { return base_ / "program"; }
+  FileSystem& fs() { return kernel_->fs(); }
+
+  static void WriteHostFile(const std::filesystem::path& path, const std::string& content) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+  }
+  static std::string ReadHostFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  std::filesystem::path base_;
+  ManualClock clock_;
+  Platform platform_;
+  std::unique_ptr<Kernel> kernel_;
+};
+
+}  // namespace kv::kernel::testing

@@ -1,0 +1,187 @@
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "booted_kernel.h"
+#include "windows.h"
+
+namespace kv::kernel::testing {
+namespace {
+
+constexpr char16_t kName[] = u"VelquorKestrovanRunning";
+
+class MutexTest : public BootedKernel {
+ protected:
+  void TearDown() override {
+    for (pid_t child : children_) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    BootedKernel::TearDown();
+  }
+
+  // Starts a copy of this process that boots its own kernel on `rootDir`, creates the named
+  // mutex and reports the last error of the create through a pipe. With `hold`, it keeps
+  // the mutex until it is killed.
+  pid_t StartChild(const std::filesystem::path& rootDir, bool hold, int& reportFd) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      Platform platform;
+      KernelOptions options;
+      options.rootDir = rootDir.string();
+      Kernel kernel(platform, options);
+      platform.kernel = &kernel;
+      SetCurrentPlatform(&platform);
+      HANDLE h = CreateMutexW(nullptr, FALSE, kName);
+      DWORD error = h != nullptr ? GetLastError() : 0xDEAD;
+      (void)!write(fds[1], &error, sizeof error);
+      if (hold) pause();
+      _exit(0);
+    }
+    close(fds[1]);
+    children_.push_back(pid);
+    reportFd = fds[0];
+    return pid;
+  }
+
+  // The last error a child's create of the mutex reported.
+  DWORD ChildCreateError(const std::filesystem::path& rootDir) {
+    int report = -1;
+    pid_t pid = StartChild(rootDir, false, report);
+    DWORD error = 0xBAD;
+    EXPECT_EQ(read(report, &error, sizeof error), static_cast<ssize_t>(sizeof error));
+    close(report);
+    waitpid(pid, nullptr, 0);
+    std::erase(children_, pid);
+    return error;
+  }
+
+  std::vector<pid_t> children_;
+};
+
+TEST_F(MutexTest, UnnamedMutexesAreEachTheirOwn) {
+  HANDLE a = CreateMutexW(nullptr, TRUE, nullptr);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(GetLastError(), 0u);
+  HANDLE b = CreateMutexW(nullptr, FALSE, u"");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(ReleaseMutex(a));
+  EXPECT_FALSE(ReleaseMutex(a));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_OWNER));
+  EXPECT_FALSE(ReleaseMutex(b));
+  EXPECT_EQ(platform_.handles.Live(HandleKind::Mutex), 2u);
+  EXPECT_TRUE(CloseHandle(a));
+  EXPECT_TRUE(CloseHandle(b));
+  EXPECT_EQ(platform_.handles.Live(HandleKind::Mutex), 0u);
+  EXPECT_FALSE(ReleaseMutex(a));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(MutexTest, ASecondCreateOfANameInTheProcessOpensTheSameMutex) {
+  HANDLE first = CreateMutexW(nullptr, TRUE, kName);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(GetLastError(), 0u);
+  HANDLE second = CreateMutexW(nullptr, TRUE, kName);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_NE(first, second);
+  // One object: owned once, by the creator; the second create does not own it again.
+  EXPECT_TRUE(ReleaseMutex(second));
+  EXPECT_FALSE(ReleaseMutex(first));
+  // Names compare with case.
+  HANDLE other = CreateMutexW(nullptr, FALSE, u"velquorkestrovanrunning");
+  EXPECT_EQ(GetLastError(), 0u);
+  CloseHandle(other);
+
+  // The mutex lives while any handle does.
+  CloseHandle(first);
+  HANDLE third = CreateMutexW(nullptr, FALSE, kName);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  CloseHandle(second);
+  CloseHandle(third);
+  HANDLE fresh = CreateMutexW(nullptr, FALSE, kName);
+  EXPECT_EQ(GetLastError(), 0u);
+  CloseHandle(fresh);
+}
+
+TEST_F(MutexTest, AnotherProcessFindsTheNameWhileAHandleIsOpen) {
+  HANDLE mine = CreateMutexW(nullptr, TRUE, kName);
+  ASSERT_NE(mine, nullptr);
+  ASSERT_EQ(GetLastError(), 0u);
+  EXPECT_EQ(ChildCreateError(root()), ERROR_ALREADY_EXISTS);
+  // Another device root is another device.
+  EXPECT_EQ(ChildCreateError(base_ / "other-root"), 0u);
+  CloseHandle(mine);
+  EXPECT_EQ(ChildCreateError(root()), 0u);
+}
+
+TEST_F(MutexTest, AKilledHolderLeavesTheNameFree) {
+  int report = -1;
+  pid_t holder = StartChild(root(), true, report);
+  DWORD childError = 0xBAD;
+  ASSERT_EQ(read(report, &childError, sizeof childError), static_cast<ssize_t>(sizeof childError));
+  close(report);
+  EXPECT_EQ(childError, 0u);
+
+  HANDLE seen = CreateMutexW(nullptr, FALSE, kName);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  CloseHandle(seen);
+
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  std::erase(children_, holder);
+  HANDLE mine = CreateMutexW(nullptr, FALSE, kName);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(GetLastError(), 0u);
+  CloseHandle(mine);
+}
+
+std::set<std::filesystem::path> Entries(const std::filesystem::path& folder) {
+  std::set<std::filesystem::path> found;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+    found.insert(e.path());
+  return found;
+}
+
+TEST_F(MutexTest, WithoutARuntimeFolderLockFilesGoToAPrivateOneInTmp) {
+  unsetenv("XDG_RUNTIME_DIR");
+  std::filesystem::path fallback = "/tmp/kestrovan-" + std::to_string(getuid());
+  std::set<std::filesystem::path> before = Entries(fallback);
+  HANDLE h = CreateMutexW(nullptr, FALSE, kName);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(GetLastError(), 0u);
+  struct stat st {};
+  ASSERT_EQ(lstat(fallback.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, getuid());
+  CloseHandle(h);
+  for (const auto& added : Entries(fallback)) {
+    if (!before.contains(added)) std::filesystem::remove(added);
+  }
+}
+
+TEST_F(MutexTest, OverlongNamesAreRefused) {
+  std::u16string longest(MAX_PATH, u'm');
+  HANDLE h = CreateMutexW(nullptr, FALSE, longest.c_str());
+  EXPECT_NE(h, nullptr);
+  CloseHandle(h);
+  std::u16string tooLong(MAX_PATH + 1, u'm');
+  EXPECT_EQ(CreateMutexW(nullptr, FALSE, tooLong.c_str()), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+}
+
+}  // namespace
+}  // namespace kv::kernel::testing

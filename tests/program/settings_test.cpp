@@ -1,0 +1,112 @@
+// The settings file across a run of the real program: what is read at start, what is
+// written at the end.
+#include <gtest/gtest.h>
+
+#include "harness/program_harness.h"
+#include "kernel/filesystem.h"
+#include "kernel/kernel.h"
+
+namespace kv::test {
+namespace {
+
+constexpr char kConfig[] = "\\Windows\\Kestrovan.cfg";
+
+std::vector<std::uint8_t> DefaultFile() {
+  std::vector<std::uint8_t> f(84, 0);
+  f[0] = 1;                                // English
+  for (int i : {8, 9, 10, 16, 17, 18}) f[i] = 0xFF;  // white backgrounds
+  return f;
+}
+
+std::vector<std::uint8_t> RunWith(const std::optional<std::vector<std::uint8_t>>& before,
+                                  const StartOptions& options = {},
+                                  const char* path = kConfig) {
+  ProgramHarness h;
+  if (before) h.WriteDeviceFile(path, *before);
+  h.Start(options);
+  EXPECT_EQ(h.Finish(), 0);
+  return h.ReadDeviceFile(path).value_or(std::vector<std::uint8_t>{});
+}
+
+TEST(SettingsFile, NoFileGivesTheDefaultsAndAnExitWritesThemIn84Bytes) {
+  EXPECT_EQ(RunWith(std::nullopt), DefaultFile());
+}
+
+struct FileCase {
+  const char* name;
+  std::vector<std::uint8_t> before;
+  std::vector<std::uint8_t> after;
+};
+
+std::vector<std::uint8_t> Sequence(std::size_t n, int start) {
+  std::vector<std::uint8_t> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(start + i);
+  return v;
+}
+
+std::vector<std::uint8_t> Padded(std::vector<std::uint8_t> v) {
+  v.resize(84, 0);
+  return v;
+}
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsFileCases : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(SettingsFileCases, IsReadAsItStandsAndWrittenBackWhole) {
+  EXPECT_EQ(RunWith(GetParam().before), GetParam().after) << GetParam().name;
+}
+
+// Czech, MB, reserved bytes 0xAB 0xCD, and four colours.
+const std::vector<std::uint8_t> kTwentyBytes =
+    Bytes({2, 2, 0xAB, 0xCD, 0x11, 0x22, 0x33, 0, 0x44, 0x55, 0x66, 0, 0x77, 0x88, 0x99, 0,
+           0xAA, 0xBB, 0xCC, 0});
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, SettingsFileCases,
+    ::testing::Values(
+        // The settings come from the file, reserved bytes included; the custom colours are 0.
+        FileCase{"exactly 20 bytes", kTwentyBytes, Padded(kTwentyBytes)},
+        // Only the first 84 bytes count, and the rewrite is exactly 84.
+        FileCase{"longer than 84", Sequence(100, 1), Sequence(84, 1)},
+        // A short file fills its own length; the rest stays zero, values used as read.
+        FileCase{"7 bytes of garbage", Bytes({9, 7, 0xFF, 0xFF, 1, 2, 3}),
+                 Padded(Bytes({9, 7, 0xFF, 0xFF, 1, 2, 3}))},
+        FileCase{"empty", {}, std::vector<std::uint8_t>(84, 0)},
+        FileCase{"84 bytes", Sequence(84, 100), Sequence(84, 100)}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      for (char& c : n) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return n;
+    });
+
+TEST(SettingsFile, AnExecutableInTheRootUsesTheRootFile) {
+  StartOptions root;
+  root.modulePath = u"\\kestrovan.exe";
+  EXPECT_EQ(RunWith(kTwentyBytes, root, "\\Kestrovan.cfg"), Padded(kTwentyBytes));
+}
+
+TEST(SettingsFile, ASaveThatFailsPartWayLeavesThePreviousFileWhole) {
+  ProgramHarness h;
+  h.WriteDeviceFile(kConfig, kTwentyBytes);
+  h.Start();
+  // The card fills up after 50 more bytes: the 84-byte save cannot finish.
+  h.platform().kernel->fs().SetWriteBudget(50);
+  EXPECT_EQ(h.Finish(), 0);
+  EXPECT_EQ(h.ReadDeviceFile(kConfig), kTwentyBytes);
+  EXPECT_FALSE(h.ReadDeviceFile("\\Windows\\Kestrovan.cfg.tmp").has_value());
+}
+
+TEST(SettingsFile, AReadOnlyMediumStillRunsAndKeepsItsFile) {
+  ProgramHarness h;
+  h.WriteDeviceFile(kConfig, kTwentyBytes);
+  h.Start();
+  h.platform().kernel->fs().SetReadOnlyMedium(true);
+  EXPECT_EQ(h.Finish(), 0);
+  EXPECT_EQ(h.ReadDeviceFile(kConfig), kTwentyBytes);
+}
+
+}  // namespace
+}  // namespace kv::test
