@@ -27,12 +27,16 @@ void RequireObject(const Json& value, const std::string& field) {
   if (!value.is_object()) Fail(field, "must be an object");
 }
 
+std::string FieldName(const std::string& section, std::string_view key) {
+  return section + "." + std::string(key);
+}
+
 // Catches misspelt fields, which would otherwise silently keep their defaults.
 void RejectUnknownFields(const Json& object, const std::string& section,
                          std::initializer_list<std::string_view> known) {
-  for (const auto& [key, value] : object.items()) {
-    if (std::find(known.begin(), known.end(), key) == known.end())
-      Fail(section + "." + key, "is not a field of '" + section + "'");
+  for (const auto& field : object.items()) {
+    if (std::find(known.begin(), known.end(), field.key()) == known.end())
+      Fail(FieldName(section, field.key()), "is not a field of '" + section + "'");
   }
 }
 
@@ -52,7 +56,7 @@ int IntegerIn(const Json& value, const std::string& field, int min, int max) {
 void ReadIntegerIn(const Json& object, const std::string& section, const char* key, int min,
                    int max, int& target) {
   if (const auto it = object.find(key); it != object.end())
-    target = IntegerIn(*it, section + "." + key, min, max);
+    target = IntegerIn(*it, FieldName(section, key), min, max);
 }
 
 void ParseName(const Json& value, Profile& profile) {

@@ -132,6 +132,11 @@ bool SdlDisplay::Start(std::string* error) {
   // Closing the window is a request to the device, answered with CloseAll; SDL must not turn
   // it into a second request of its own.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // A 640 × 240 frame scaled by whole numbers needs no GPU: SDL's software renderer on the
+  // window's own framebuffer keeps the process small (an OpenGL renderer brings in a driver
+  // stack several times the size of everything else) and starts faster.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // An ordinary window: the desktop's compositor stays on.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -146,7 +151,7 @@ bool SdlDisplay::Start(std::string* error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kMinScreenSide * scale_, kMinScreenSide * scale_);
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) {
     SetErrorText(error, std::string("cannot draw in the window: ") + SDL_GetError());
     return false;

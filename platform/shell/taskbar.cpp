@@ -27,7 +27,9 @@ void PaintButton(HDC dc, const TaskbarButton& button, bool pushed) {
   DrawEdge(dc, &r, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
   int shift = pushed ? 1 : 0;  // the face moves down and right when pushed in
   int x = r.left + kButtonPadding + shift;
-  auto icon = reinterpret_cast<HICON>(SendMessageW(button.window, WM_GETICON, ICON_SMALL, 0));
+  LRESULT answer = SendMessageW(button.window, WM_GETICON, ICON_SMALL, 0);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the message answers with the handle
+  auto icon = reinterpret_cast<HICON>(answer);
   if (icon != nullptr) {
     int y = r.top + (r.bottom - r.top - kSmallIconSize) / 2 + shift;
     DrawIconEx(dc, x, y, icon, kSmallIconSize, kSmallIconSize, 0, nullptr, DI_NORMAL);

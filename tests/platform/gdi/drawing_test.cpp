@@ -45,10 +45,11 @@ TEST_F(DrawingTest, FillLandsOnlyInsideTheClipRegionShiftedByTheOrigin) {
   EXPECT_EQ(At(13, 7), kBlue);
   EXPECT_EQ(At(14, 8), kRed);
 
-  // A narrower clip set later replaces the first.
+  // A clip set later (in screen pixels, like the first) replaces it.
   EXPECT_TRUE(gdi_.SetDcClip(dc, Region(Rect{0, 0, 5, 5})));
   FillRect(dc, &everything, blue);
-  EXPECT_EQ(At(4, 4), kWhite);  // not in the new clip's shifted reach... clip is screen pixels
+  EXPECT_EQ(At(4, 4), kBlue);
+  EXPECT_EQ(At(5, 5), kWhite);
   EXPECT_EQ(At(20, 10), kRed);
   DeleteObject(red);
   DeleteObject(blue);

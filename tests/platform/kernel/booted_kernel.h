@@ -19,6 +19,10 @@
 
 namespace kv::kernel::testing {
 
+// The API's failure handle, converted once.
+inline const HANDLE kInvalidHandle =
+    INVALID_HANDLE_VALUE;  // NOLINT(performance-no-int-to-ptr): the API's sentinel
+
 class BootedKernel : public ::testing::Test {
  protected:
   void SetUp() override {

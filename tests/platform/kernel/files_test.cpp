@@ -24,7 +24,7 @@ class FilesTest : public BootedKernel {
   // Writes a whole file through the API.
   static void Put(const std::u16string& path, const std::string& content) {
     HANDLE h = Open(path, GENERIC_WRITE, CREATE_ALWAYS);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+    ASSERT_NE(h, kInvalidHandle) << GetLastError();
     DWORD written = 0;
     ASSERT_TRUE(
         WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr));
@@ -35,7 +35,7 @@ class FilesTest : public BootedKernel {
   // Reads a whole file through the API; "<error N>" when it cannot be opened.
   static std::string Get(const std::u16string& path) {
     HANDLE h = Open(path, GENERIC_READ, OPEN_EXISTING, FILE_SHARE_READ);
-    if (h == INVALID_HANDLE_VALUE) return "<error " + std::to_string(GetLastError()) + ">";
+    if (h == kInvalidHandle) return "<error " + std::to_string(GetLastError()) + ">";
     std::string content;
     char buffer[7];  // small, so reading takes several calls
     DWORD got = 0;
@@ -87,8 +87,8 @@ TEST_F(FilesTest, DispositionsOpenCreateAndTruncateWithTheirLastErrors) {
     SetLastError(12345);
     HANDLE h = Open(u"\\f.txt", GENERIC_READ | GENERIC_WRITE, c.disposition);
     EXPECT_EQ(GetLastError(), c.error);
-    ASSERT_EQ(h != INVALID_HANDLE_VALUE, c.opens);
-    if (h != INVALID_HANDLE_VALUE) {
+    ASSERT_EQ(h != kInvalidHandle, c.opens);
+    if (h != kInvalidHandle) {
       EXPECT_TRUE(CloseHandle(h));
     }
     if (c.contentAfter == nullptr) {
@@ -101,25 +101,25 @@ TEST_F(FilesTest, DispositionsOpenCreateAndTruncateWithTheirLastErrors) {
 
 TEST_F(FilesTest, MissingFolderAndBadArgumentsFailCleanly) {
   for (DWORD disposition : {CREATE_NEW, CREATE_ALWAYS, OPEN_EXISTING, OPEN_ALWAYS}) {
-    EXPECT_EQ(Open(u"\\NoSuchFolder\\f.txt", GENERIC_WRITE, disposition), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Open(u"\\NoSuchFolder\\f.txt", GENERIC_WRITE, disposition), kInvalidHandle);
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND) << disposition;
   }
-  EXPECT_EQ(Open(u"\\f.txt", GENERIC_WRITE, 0), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Open(u"\\f.txt", GENERIC_WRITE, 0), kInvalidHandle);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(Open(u"\\f.txt", GENERIC_READ, TRUNCATE_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Open(u"\\f.txt", GENERIC_READ, TRUNCATE_EXISTING), kInvalidHandle);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(CreateFileW(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
-            INVALID_HANDLE_VALUE);
+            kInvalidHandle);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   // A folder is not a file.
   ASSERT_TRUE(CreateDirectoryW(u"\\Folder", nullptr));
-  EXPECT_EQ(Open(u"\\Folder", GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Open(u"\\Folder", GENERIC_READ, OPEN_EXISTING), kInvalidHandle);
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
 
 TEST_F(FilesTest, ReadsAndWritesThroughHandles) {
   HANDLE h = Open(u"\\data.bin", GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_NE(h, kInvalidHandle);
   DWORD done = 99;
   ASSERT_TRUE(WriteFile(h, "hello world", 11, &done, nullptr));
   EXPECT_EQ(done, 11u);
@@ -136,7 +136,7 @@ TEST_F(FilesTest, ReadsAndWritesThroughHandles) {
   ASSERT_TRUE(CloseHandle(h));
 
   h = Open(u"\\data.bin", GENERIC_READ, OPEN_EXISTING);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_NE(h, kInvalidHandle);
   EXPECT_TRUE(ReadFile(h, buffer, sizeof buffer, &done, nullptr));
   EXPECT_EQ(std::string(buffer, done), "hello world");
   ASSERT_TRUE(CloseHandle(h));
@@ -148,8 +148,8 @@ TEST_F(FilesTest, HandleAccessAndArgumentsAreChecked) {
   HANDLE reader = Open(u"\\f.txt", GENERIC_READ, OPEN_EXISTING, FILE_SHARE_READ | FILE_SHARE_WRITE);
   HANDLE writer =
       Open(u"\\f.txt", GENERIC_WRITE, OPEN_EXISTING, FILE_SHARE_READ | FILE_SHARE_WRITE);
-  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  ASSERT_NE(reader, kInvalidHandle);
+  ASSERT_NE(writer, kInvalidHandle);
   char buffer[4];
   DWORD done = 0;
   EXPECT_FALSE(WriteFile(reader, "x", 1, &done, nullptr));
@@ -170,7 +170,7 @@ TEST_F(FilesTest, HandleAccessAndArgumentsAreChecked) {
   ASSERT_TRUE(CloseHandle(writer));
   EXPECT_EQ(platform_.handles.Live(HandleKind::File), 0u);
   // A closed handle is stale, and so is anything that never was one.
-  for (HANDLE stale : {reader, INVALID_HANDLE_VALUE, static_cast<HANDLE>(nullptr)}) {
+  for (HANDLE stale : {reader, kInvalidHandle, static_cast<HANDLE>(nullptr)}) {
     EXPECT_FALSE(ReadFile(stale, buffer, 1, &done, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     EXPECT_EQ(GetFileSize(stale, nullptr), 0xFFFFFFFFu);
@@ -202,10 +202,10 @@ TEST_F(FilesTest, SharingModesOfOpenHandlesAreEnforced) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.firstAccess << "/" << c.firstShare
                                       << " then " << c.secondAccess << "/" << c.secondShare);
     HANDLE first = Open(u"\\shared.txt", c.firstAccess, OPEN_EXISTING, c.firstShare);
-    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    ASSERT_NE(first, kInvalidHandle);
     HANDLE second = Open(u"\\SHARED.txt", c.secondAccess, OPEN_EXISTING, c.secondShare);
-    EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.secondOpens);
-    if (second != INVALID_HANDLE_VALUE) {
+    EXPECT_EQ(second != kInvalidHandle, c.secondOpens);
+    if (second != kInvalidHandle) {
       CloseHandle(second);
     } else {
       EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
@@ -215,19 +215,19 @@ TEST_F(FilesTest, SharingModesOfOpenHandlesAreEnforced) {
   // A refused CREATE_ALWAYS leaves the file as it was; once the other handle is closed it
   // goes through.
   HANDLE holder = Open(u"\\shared.txt", GENERIC_READ, OPEN_EXISTING, FILE_SHARE_READ);
-  EXPECT_EQ(Open(u"\\shared.txt", GENERIC_WRITE, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Open(u"\\shared.txt", GENERIC_WRITE, CREATE_ALWAYS), kInvalidHandle);
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
   EXPECT_EQ(ReadHostFile(root() / "shared.txt"), "keep");
   CloseHandle(holder);
   HANDLE replaced = Open(u"\\shared.txt", GENERIC_WRITE, CREATE_ALWAYS);
-  EXPECT_NE(replaced, INVALID_HANDLE_VALUE);
+  EXPECT_NE(replaced, kInvalidHandle);
   CloseHandle(replaced);
   EXPECT_EQ(ReadHostFile(root() / "shared.txt"), "");
 }
 
 TEST_F(FilesTest, AFullCardWritesWhatFitsThenFailsWithDiskFull) {
   HANDLE h = Open(u"\\log.txt", GENERIC_WRITE, CREATE_ALWAYS);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_NE(h, kInvalidHandle);
   fs().SetWriteBudget(10);
   DWORD done = 0;
   EXPECT_TRUE(WriteFile(h, "123456", 6, &done, nullptr));
@@ -250,10 +250,10 @@ TEST_F(FilesTest, AReadOnlyMediumRefusesEveryChangeButReads) {
   ASSERT_TRUE(CreateDirectoryW(u"\\Folder", nullptr));
   fs().SetReadOnlyMedium(true);
   for (DWORD disposition : {CREATE_NEW, CREATE_ALWAYS, OPEN_ALWAYS}) {
-    EXPECT_EQ(Open(u"\\new.txt", GENERIC_WRITE, disposition), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Open(u"\\new.txt", GENERIC_WRITE, disposition), kInvalidHandle);
     EXPECT_EQ(GetLastError(), ERROR_WRITE_PROTECT) << disposition;
   }
-  EXPECT_EQ(Open(u"\\f.txt", GENERIC_WRITE, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Open(u"\\f.txt", GENERIC_WRITE, OPEN_EXISTING), kInvalidHandle);
   EXPECT_EQ(GetLastError(), ERROR_WRITE_PROTECT);
   EXPECT_FALSE(DeleteFileW(u"\\f.txt"));
   EXPECT_EQ(GetLastError(), ERROR_WRITE_PROTECT);
@@ -296,7 +296,7 @@ TEST_F(FilesTest, NoPathReachesOutsideTheRoot) {
   ASSERT_TRUE(CreateDirectoryW(u"\\a", nullptr));
   for (const BadPathCase& c : cases) {
     SCOPED_TRACE(kv::ToUtf8(c.path));
-    EXPECT_EQ(Open(c.path, GENERIC_WRITE, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Open(c.path, GENERIC_WRITE, CREATE_ALWAYS), kInvalidHandle);
     EXPECT_EQ(GetLastError(), c.error);
     EXPECT_FALSE(CreateDirectoryW(c.path.c_str(), nullptr));
     EXPECT_EQ(GetLastError(), c.error);
@@ -317,7 +317,7 @@ TEST_F(FilesTest, HostLinksInsideTheRootAreNeverFollowed) {
   EXPECT_EQ(Get(u"\\LINK.TXT"), "<error 5>");
   for (const char16_t* path : {u"\\link.txt", u"\\dangling.txt", u"\\linkdir\\new.txt"}) {
     SCOPED_TRACE(kv::ToUtf8(path));
-    EXPECT_EQ(Open(path, GENERIC_WRITE, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Open(path, GENERIC_WRITE, CREATE_ALWAYS), kInvalidHandle);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_FALSE(DeleteFileW(path));
   }
@@ -361,7 +361,7 @@ TEST_F(FilesTest, TheProgramLayerIsReadBelowTheRootAndNeverChanged) {
             (stdfs::canonical(program()) / "Windows" / "Help.htm").string());
 
   for (DWORD disposition : {OPEN_EXISTING, OPEN_ALWAYS, TRUNCATE_EXISTING}) {
-    EXPECT_EQ(Open(u"\\Windows\\Help.htm", GENERIC_WRITE, disposition), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Open(u"\\Windows\\Help.htm", GENERIC_WRITE, disposition), kInvalidHandle);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << disposition;
   }
   EXPECT_FALSE(DeleteFileW(u"\\Windows\\Help.htm"));
@@ -371,7 +371,7 @@ TEST_F(FilesTest, TheProgramLayerIsReadBelowTheRootAndNeverChanged) {
 
   // A file created over it in the root hides it; the folder is made in the root on the way.
   HANDLE h = Open(u"\\Windows\\help.htm", GENERIC_WRITE, CREATE_ALWAYS);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_NE(h, kInvalidHandle);
   EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
   DWORD done = 0;
   WriteFile(h, "mine", 4, &done, nullptr);

@@ -42,7 +42,8 @@ class ResBuilder {
   }
 
   void Patch32(std::size_t offset, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
   }
 
   // Little-endian words, for building resource data.
@@ -72,11 +73,13 @@ class ResBuilder {
       U16(id.ordinal);
       return;
     }
-    for (char16_t c : id.text) U16(c);
+    for (char16_t c : id.text)
+      U16(c);
     U16(0);
   }
   void Pad() {
-    while (bytes.size() % 4 != 0) bytes.push_back(0);
+    while (bytes.size() % 4 != 0)
+      bytes.push_back(0);
   }
 };
 

@@ -18,9 +18,13 @@ constexpr WORD kEnglishUs = 0x0409;
 constexpr WORD kCzech = 0x0405;
 constexpr WORD kGerman = 0x0407;
 
-std::vector<std::uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> Bytes(std::string_view s) {
+  return {s.begin(), s.end()};
+}
 
-std::string Text(std::span<const std::uint8_t> data) { return {data.begin(), data.end()}; }
+std::string Text(std::span<const std::uint8_t> data) {
+  return {data.begin(), data.end()};
+}
 
 class ResourcesTest : public BootedKernel {
  protected:
@@ -113,7 +117,8 @@ TEST_F(ResourcesTest, ProgramAcceleratorTableIsTheRawData) {
 TEST_F(ResourcesTest, ProgramIconHasTheTwoImages) {
   HINSTANCE program = LoadProgram();
   std::vector<GroupIconEntry> entries;
-  ASSERT_TRUE(ParseGroupIcon(modules().Data(program, RT_GROUP_ICON, MAKEINTRESOURCE(101)), entries));
+  ASSERT_TRUE(
+      ParseGroupIcon(modules().Data(program, RT_GROUP_ICON, MAKEINTRESOURCE(101)), entries));
   ASSERT_EQ(entries.size(), 2u);
   const GroupIconEntry& big = entries[DefaultIconEntry(entries)];
   EXPECT_EQ(big.width, 32);
@@ -122,7 +127,8 @@ TEST_F(ResourcesTest, ProgramIconHasTheTwoImages) {
   EXPECT_EQ(small.width, 16);
   for (const GroupIconEntry& e : entries) {
     EXPECT_EQ(e.bitCount, 4);
-    std::span<const std::uint8_t> image = modules().Data(program, RT_ICON, MAKEINTRESOURCE(e.iconId));
+    std::span<const std::uint8_t> image =
+        modules().Data(program, RT_ICON, MAKEINTRESOURCE(e.iconId));
     ASSERT_GE(image.size(), 40u);
     // BITMAPINFOHEADER: the height counts the colour bits and the mask.
     std::int32_t width, height;
@@ -296,7 +302,8 @@ TEST_F(ResourcesTest, MalformedEntryEndsTheIndex) {
     std::function<void(std::vector<std::uint8_t>&, std::size_t entry)> damage;
   };
   auto patch = [](std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
   };
   const Case cases[] = {
       {"truncated header", [](auto& bytes, std::size_t entry) { bytes.resize(entry + 6); }},
@@ -306,8 +313,7 @@ TEST_F(ResourcesTest, MalformedEntryEndsTheIndex) {
        [&](auto& bytes, std::size_t entry) { patch(bytes, entry + 4, 0xFFFFFFFC); }},
       {"data size past the end",
        [&](auto& bytes, std::size_t entry) { patch(bytes, entry, 0x1000); }},
-      {"huge data size",
-       [&](auto& bytes, std::size_t entry) { patch(bytes, entry, 0xFFFFFFFF); }},
+      {"huge data size", [&](auto& bytes, std::size_t entry) { patch(bytes, entry, 0xFFFFFFFF); }},
       {"odd header size",
        [&](auto& bytes, std::size_t entry) {
          patch(bytes, entry + 4, 37);  // one more than the fields take
@@ -390,7 +396,8 @@ TEST(GroupIconTest, RefusesMalformedDirectories) {
 TEST(GroupIconTest, ChoosesTheEntryToDraw) {
   auto entries = [](std::initializer_list<std::array<int, 3>> images) {
     std::vector<GroupIconEntry> out;
-    for (const auto& [w, h, bits] : images) out.push_back({w, h, 16, 1, bits, 0, 0});
+    for (const auto& [w, h, bits] : images)
+      out.push_back({w, h, 16, 1, bits, 0, 0});
     return out;
   };
   auto sizes = entries({{16, 16, 4}, {32, 32, 4}, {48, 48, 4}});

@@ -90,7 +90,7 @@ TEST_F(RuntimeTest, TheLastErrorLivesInThePlatform) {
   EXPECT_EQ(GetLastError(), 0u);
   EXPECT_EQ(GetTickCount(), 0u);
   EXPECT_EQ(CreateFileW(u"\\f.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
-            INVALID_HANDLE_VALUE);
+            kInvalidHandle);
   EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"name"), nullptr);
   EXPECT_FALSE(CloseHandle(nullptr));
   char16_t buffer[8];
