@@ -17,8 +17,8 @@ constexpr int SmallIconSize = 16;
 
 void SetSmallIcon(HWND window) {
   if (SendMessageW(window, WM_GETICON, ICON_SMALL, 0) != 0) return;
-  HANDLE icon = LoadImageW(AppInstance, MAKEINTRESOURCE(IconApplication), IMAGE_ICON,
-                           SmallIconSize, SmallIconSize, 0);
+  HANDLE icon = LoadImageW(AppInstance, MAKEINTRESOURCE(IconApplication), IMAGE_ICON, SmallIconSize,
+                           SmallIconSize, 0);
   SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
 }
 
@@ -112,15 +112,25 @@ PaneLayout ComputePaneLayout(unsigned clientWidth, unsigned clientHeight) {
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE: return OnCreate(window);
-    case WM_DESTROY: return OnDestroy(window);
-    case WM_SIZE: return 0;
-    case WM_PAINT: return OnPaint(window);
-    case WM_NOTIFY: return 0;
-    case WM_HELP: return 0;
-    case WM_COMMAND: return OnCommand(window, wParam, lParam);
-    case WM_TIMER: return 0;
-    case WM_TRAY_NOTIFY: return OnTrayNotify(window);
-    default: return DefWindowProcW(window, message, wParam, lParam);
+    case WM_CREATE:
+      return OnCreate(window);
+    case WM_DESTROY:
+      return OnDestroy(window);
+    case WM_SIZE:
+      return 0;
+    case WM_PAINT:
+      return OnPaint(window);
+    case WM_NOTIFY:
+      return 0;
+    case WM_HELP:
+      return 0;
+    case WM_COMMAND:
+      return OnCommand(window, wParam, lParam);
+    case WM_TIMER:
+      return 0;
+    case WM_TRAY_NOTIFY:
+      return OnTrayNotify(window);
+    default:
+      return DefWindowProcW(window, message, wParam, lParam);
   }
 }

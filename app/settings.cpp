@@ -21,7 +21,8 @@ void SetDefaults() {
   Settings.treeBackground = 0x00FFFFFF;
   Settings.listText = 0x00000000;
   Settings.listBackground = 0x00FFFFFF;
-  for (COLORREF& c : CustomColours) c = 0;
+  for (COLORREF& c : CustomColours)
+    c = 0;
 }
 
 bool WriteAll(HANDLE file, const void* data, DWORD size) {

@@ -10,8 +10,8 @@
 // In memory the record has exactly the layout of its image in the file: the file is read
 // into it and written from it byte for byte.
 struct SettingsRecord {
-  BYTE language;  // UiLanguage
-  BYTE sizeUnit;  // SizeUnit
+  BYTE language;     // UiLanguage
+  BYTE sizeUnit;     // SizeUnit
   BYTE reserved[2];  // never set by the program; carried over from the file
   COLORREF treeText;
   COLORREF treeBackground;

@@ -16,15 +16,18 @@ extern char** environ;
 namespace {
 
 void StartToFirstFrame(benchmark::State& state) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kv-bench-" + std::to_string(getpid()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kv-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::string root = (dir / "root").string();
   std::string shot = (dir / "shot.png").string();
-  const char* argv[] = {KESTROVAN_EXE, "--root", root.c_str(), "--screenshot", shot.c_str(), nullptr};
+  const char* argv[] = {KESTROVAN_EXE,  "--root",     root.c_str(),
+                        "--screenshot", shot.c_str(), nullptr};
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     pid_t pid;
-    if (posix_spawn(&pid, KESTROVAN_EXE, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+    if (posix_spawn(&pid, KESTROVAN_EXE, nullptr, nullptr, const_cast<char**>(argv), environ) !=
+        0) {
       state.SkipWithError("cannot start kestrovan");
       break;
     }

@@ -21,7 +21,8 @@ LPCWSTR Argument(const kv::kernel::ResourceId& id) {
 }
 
 void ReadStrings(const ModuleTable&, HINSTANCE, std::span<const std::uint8_t> block) {
-  for (unsigned i = 0; i < 16; ++i) kv::kernel::StringInBlock(block, i);
+  for (unsigned i = 0; i < 16; ++i)
+    kv::kernel::StringInBlock(block, i);
 }
 
 void ReadAccelerators(const ModuleTable&, HINSTANCE, std::span<const std::uint8_t> data) {
@@ -32,8 +33,8 @@ void ReadAccelerators(const ModuleTable&, HINSTANCE, std::span<const std::uint8_
 void ReadIcons(const ModuleTable& modules, HINSTANCE module, std::span<const std::uint8_t> data) {
   std::vector<kv::kernel::GroupIconEntry> entries;
   if (!kv::kernel::ParseGroupIcon(data, entries)) return;
-  for (std::size_t pick : {kv::kernel::DefaultIconEntry(entries),
-                           kv::kernel::ClosestIconEntry(entries, 16, 16)}) {
+  for (std::size_t pick :
+       {kv::kernel::DefaultIconEntry(entries), kv::kernel::ClosestIconEntry(entries, 16, 16)}) {
     kv::gdi::Image image;
     kv::gdi::DecodeIconImage(modules.Data(module, RT_ICON, MAKEINTRESOURCE(entries[pick].iconId)),
                              image);
@@ -46,9 +47,9 @@ struct Reader {
 };
 
 constexpr Reader kReaders[] = {
-    {6, ReadStrings},        // RT_STRING
-    {9, ReadAccelerators},   // RT_ACCELERATOR
-    {14, ReadIcons},         // RT_GROUP_ICON
+    {6, ReadStrings},       // RT_STRING
+    {9, ReadAccelerators},  // RT_ACCELERATOR
+    {14, ReadIcons},        // RT_GROUP_ICON
 };
 
 // What FindResourceW, LoadResource and LockResource would give must be what the index gives.
@@ -57,7 +58,8 @@ void CheckHandles(const ModuleTable& modules, HINSTANCE module, const Resource& 
   if (found == nullptr) return;
   HRSRC handle = modules.FindHandle(module, Argument(r.type), Argument(r.name));
   HGLOBAL loaded = modules.DataHandle(module, handle);
-  if (modules.FromResourceHandle(module, handle) != found || modules.FromDataHandle(loaded) != found)
+  if (modules.FromResourceHandle(module, handle) != found ||
+      modules.FromDataHandle(loaded) != found)
     std::abort();
 }
 
@@ -74,8 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Resource& r : entries) {
     CheckHandles(modules, module, r);
     for (const Reader& reader : kReaders) {
-      if (!r.type.isString && r.type.ordinal == reader.type)
-        reader.read(modules, module, r.data);
+      if (!r.type.isString && r.type.ordinal == reader.type) reader.read(modules, module, r.data);
     }
   }
   return 0;

@@ -35,11 +35,13 @@ struct Device {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Device device;
   {
-    std::ofstream out(device.root / "Windows" / "Kestrovan.cfg", std::ios::binary | std::ios::trunc);
+    std::ofstream out(device.root / "Windows" / "Kestrovan.cfg",
+                      std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   Settings = {};
-  for (COLORREF& c : CustomColours) c = 0;
+  for (COLORREF& c : CustomColours)
+    c = 0;
   LoadSettings();
   return 0;
 }

@@ -46,14 +46,22 @@ struct Colour {
 
 // The 16 VGA colours, in the order of the standard 16-colour palette.
 constexpr std::array<Colour, kPaletteSize> kColours = {{
-    {"black", 0x00, 0x00, 0x00},   {"maroon", 0x80, 0x00, 0x00},
-    {"green", 0x00, 0x80, 0x00},   {"olive", 0x80, 0x80, 0x00},
-    {"navy", 0x00, 0x00, 0x80},    {"purple", 0x80, 0x00, 0x80},
-    {"teal", 0x00, 0x80, 0x80},    {"silver", 0xC0, 0xC0, 0xC0},
-    {"grey", 0x80, 0x80, 0x80},    {"red", 0xFF, 0x00, 0x00},
-    {"lime", 0x00, 0xFF, 0x00},    {"yellow", 0xFF, 0xFF, 0x00},
-    {"blue", 0x00, 0x00, 0xFF},    {"fuchsia", 0xFF, 0x00, 0xFF},
-    {"aqua", 0x00, 0xFF, 0xFF},    {"white", 0xFF, 0xFF, 0xFF},
+    {"black", 0x00, 0x00, 0x00},
+    {"maroon", 0x80, 0x00, 0x00},
+    {"green", 0x00, 0x80, 0x00},
+    {"olive", 0x80, 0x80, 0x00},
+    {"navy", 0x00, 0x00, 0x80},
+    {"purple", 0x80, 0x00, 0x80},
+    {"teal", 0x00, 0x80, 0x80},
+    {"silver", 0xC0, 0xC0, 0xC0},
+    {"grey", 0x80, 0x80, 0x80},
+    {"red", 0xFF, 0x00, 0x00},
+    {"lime", 0x00, 0xFF, 0x00},
+    {"yellow", 0xFF, 0xFF, 0x00},
+    {"blue", 0x00, 0x00, 0xFF},
+    {"fuchsia", 0xFF, 0x00, 0xFF},
+    {"aqua", 0x00, 0xFF, 0xFF},
+    {"white", 0xFF, 0xFF, 0xFF},
 }};
 
 struct Picture {
@@ -93,7 +101,8 @@ std::string_view Trim(std::string_view s) {
 std::vector<std::string> Words(std::string_view s) {
   std::istringstream in{std::string(s)};
   std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
+  for (std::string w; in >> w;)
+    words.push_back(w);
   return words;
 }
 
@@ -105,7 +114,9 @@ std::optional<int> ColourIndex(std::string_view name) {
   return std::nullopt;
 }
 
-bool IsPixelCharacter(char c) { return c > ' ' && c < 0x7F && c != '#' && c != '|'; }
+bool IsPixelCharacter(char c) {
+  return c > ' ' && c < 0x7F && c != '#' && c != '|';
+}
 
 void ParseLegendLine(Art& art, const std::vector<std::string>& words, int line) {
   if (words.size() != 2 || words[0].size() != 1 || !IsPixelCharacter(words[0][0]))
@@ -136,8 +147,7 @@ void AddRow(Art& art, std::string_view text, int line) {
   if (art.pictures.empty() || art.pictures.back().rowsRead == art.pictures.back().height)
     throw ParseError(line, "a row outside an image, or one row too many");
   Picture& p = art.pictures.back();
-  if (text.size() < 2 || text.back() != '|')
-    throw ParseError(line, "a row ends with a bar");
+  if (text.size() < 2 || text.back() != '|') throw ParseError(line, "a row ends with a bar");
   std::string_view row = text.substr(1, text.size() - 2);
   if (static_cast<int>(row.size()) != p.width)
     throw ParseError(line, "the row has " + std::to_string(row.size()) + " pixels, not " +
@@ -283,7 +293,8 @@ std::vector<std::uint8_t> IconFile(const Art& art) {
   constexpr std::uint32_t kDirectoryHeader = 6;
   constexpr std::uint32_t kDirectoryEntry = 16;
   std::vector<std::vector<std::uint8_t>> images;
-  for (const Picture& p : art.pictures) images.push_back(IconImage(p));
+  for (const Picture& p : art.pictures)
+    images.push_back(IconImage(p));
 
   Bytes out;
   out.U16(0);  // reserved
@@ -295,14 +306,15 @@ std::vector<std::uint8_t> IconFile(const Art& art) {
     out.U8(static_cast<std::uint8_t>(p.width == kMaxSize ? 0 : p.width));
     out.U8(static_cast<std::uint8_t>(p.height == kMaxSize ? 0 : p.height));
     out.U8(kPaletteSize);
-    out.U8(0);  // reserved
+    out.U8(0);   // reserved
     out.U16(1);  // planes
     out.U16(kBitsPerPixel);
     out.U32(static_cast<std::uint32_t>(images[i].size()));
     out.U32(offset);
     offset += static_cast<std::uint32_t>(images[i].size());
   }
-  for (const auto& image : images) out.Append(image);
+  for (const auto& image : images)
+    out.Append(image);
   return out.data();
 }
 
@@ -328,7 +340,8 @@ std::vector<std::uint8_t> BitmapFile(const Art& art) {
 
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (out) return true;
   std::remove(path.c_str());

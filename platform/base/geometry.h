@@ -40,7 +40,8 @@ class Region {
   bool Empty() const { return rects_.empty(); }
   Rect Bounds() const {
     Rect b;
-    for (const auto& r : rects_) b = b.Union(r);
+    for (const auto& r : rects_)
+      b = b.Union(r);
     return b;
   }
 
@@ -72,11 +73,13 @@ class Region {
   void Add(const Rect& r) {
     if (r.Empty()) return;
     Region piece(r);
-    for (const Rect& have : rects_) piece.Subtract(have);
+    for (const Rect& have : rects_)
+      piece.Subtract(have);
     rects_.insert(rects_.end(), piece.rects_.begin(), piece.rects_.end());
   }
   void Offset(int dx, int dy) {
-    for (auto& r : rects_) r = r.Offset(dx, dy);
+    for (auto& r : rects_)
+      r = r.Offset(dx, dy);
   }
 
  private:

@@ -140,7 +140,8 @@ class HandleTable {
   template <class Fn>
   void ForEach(Fn&& fn) const {
     for (std::uint32_t i = 0; i < slots_.size(); ++i) {
-      if (slots_[i].object) fn(HandleValue::Make(kind_, i, slots_[i].generation), *slots_[i].object);
+      if (slots_[i].object)
+        fn(HandleValue::Make(kind_, i, slots_[i].generation), *slots_[i].object);
     }
   }
 

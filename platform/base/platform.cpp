@@ -5,8 +5,12 @@ namespace {
 Platform* g_current = nullptr;
 }
 
-Platform* CurrentPlatform() { return g_current; }
-void SetCurrentPlatform(Platform* platform) { g_current = platform; }
+Platform* CurrentPlatform() {
+  return g_current;
+}
+void SetCurrentPlatform(Platform* platform) {
+  g_current = platform;
+}
 
 void SetError(std::uint32_t error) {
   if (g_current != nullptr) g_current->lastError = error;

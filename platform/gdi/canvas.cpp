@@ -9,12 +9,7 @@ namespace kv::gdi {
 
 namespace {
 
-// Coordinates far outside any screen are held here, so shifting them cannot overflow.
-constexpr long long kFar = 1 << 28;
-
-int Shift(int value, int by) {
-  return static_cast<int>(std::clamp(static_cast<long long>(value) + by, -kFar, kFar));
-}
+int Shift(int value, int by) { return Held(static_cast<long long>(value) + by); }
 
 std::uint32_t Blend(std::uint32_t dst, std::uint32_t src, unsigned alpha) {
   std::uint32_t out = 0;

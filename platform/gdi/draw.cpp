@@ -20,8 +20,6 @@ constexpr int kDriverVersion = 0x0300;
 constexpr int kDotsPerInch = 96;
 constexpr double kMillimetresPerInch = 25.4;
 
-Rect ToRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
-
 long long FloorDiv(long long n, long long d) {
   long long q = n / d;
   if (n % d != 0 && (n < 0) != (d < 0)) --q;
@@ -61,7 +59,8 @@ void DrawLine(Canvas& canvas, const kv::gdi::Pen& pen, POINT from, POINT to) {
   Rect reach = canvas.ClientBounds();
   reach = {reach.left - pen.width, reach.top - pen.width, reach.right + pen.width,
            reach.bottom + pen.width};
-  WalkLine(from.x, from.y, to.x, to.y, reach, [&](int x, int y) {
+  using kv::gdi::Held;
+  WalkLine(Held(from.x), Held(from.y), Held(to.x), Held(to.y), reach, [&](int x, int y) {
     if (pen.width == 1) {
       canvas.Plot(x, y, pen.pixel);
     } else {
@@ -119,7 +118,7 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     return 0;
   }
   Canvas canvas(target.state->screen, *target.dc);
-  if (!b->hollow) canvas.Fill(ToRect(*rect), b->pixel);
+  if (!b->hollow) canvas.Fill(kv::gdi::Held(*rect), b->pixel);
   return 1;
 }
 
@@ -167,8 +166,8 @@ BOOL LineTo(HDC hdc, int x, int y) {
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   DcRef target = FindDc(hdc);
   if (!target) return FALSE;
-  Rect box{std::min(left, right), std::min(top, bottom), std::max(left, right),
-           std::max(top, bottom)};
+  Rect box = kv::gdi::Held(RECT{std::min(left, right), std::min(top, bottom),
+                                std::max(left, right), std::max(top, bottom)});
   const kv::gdi::Pen& pen = target.state->PenOf(*target.dc);
   const kv::gdi::Brush& brush = target.state->BrushOf(*target.dc);
   Canvas canvas(target.state->screen, *target.dc);

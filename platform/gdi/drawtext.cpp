@@ -133,16 +133,16 @@ std::vector<Cells> LayOut(SizedFont& font, const Cells& cells, UINT format, int 
   return lines;
 }
 
-int AlignedX(const RECT& rect, int lineWidth, UINT format) {
-  if ((format & DT_CENTER) != 0) return rect.left + (rect.right - rect.left - lineWidth) / 2;
+int AlignedX(const kv::Rect& rect, int lineWidth, UINT format) {
+  if ((format & DT_CENTER) != 0) return rect.left + (rect.Width() - lineWidth) / 2;
   if ((format & DT_RIGHT) != 0) return rect.right - lineWidth;
   return rect.left;
 }
 
 // Vertical placement works on single lines only, as documented for DT_VCENTER and DT_BOTTOM.
-int FirstLineY(const RECT& rect, int textHeight, UINT format) {
+int FirstLineY(const kv::Rect& rect, int textHeight, UINT format) {
   if ((format & DT_SINGLELINE) == 0) return rect.top;
-  if ((format & DT_VCENTER) != 0) return rect.top + (rect.bottom - rect.top - textHeight) / 2;
+  if ((format & DT_VCENTER) != 0) return rect.top + (rect.Height() - textHeight) / 2;
   if ((format & DT_BOTTOM) != 0) return rect.bottom - textHeight;
   return rect.top;
 }
@@ -164,31 +164,31 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   kv::gdi::Dc& dc = *target.dc;
   SizedFont& font = target.state->SizedFontOf(dc);
   Cells cells = kv::gdi::MakeCells(font, TextOf(text, count), (format & DT_NOPREFIX) == 0);
-  int width = std::max(0, static_cast<int>(rect->right - rect->left));
-  std::vector<Cells> lines = LayOut(font, cells, format, width);
+  kv::Rect box = kv::gdi::Held(*rect);
+  std::vector<Cells> lines = LayOut(font, cells, format, std::max(0, box.Width()));
   int lineHeight = font.metrics().height;
-  int textHeight = static_cast<int>(lines.size()) * lineHeight;
+  int textHeight = kv::gdi::Held(static_cast<long long>(lines.size()) * lineHeight);
 
   if ((format & DT_CALCRECT) != 0) {
     int widest = 0;
     for (const Cells& line : lines) widest = std::max(widest, kv::gdi::CellsWidth(line));
-    rect->right = rect->left + widest;
-    rect->bottom = rect->top + textHeight;
+    rect->right = box.left + widest;
+    rect->bottom = box.top + textHeight;
     return textHeight;
   }
 
   Canvas canvas(target.state->screen, dc);
-  if ((format & DT_NOCLIP) == 0) canvas.Restrict({rect->left, rect->top, rect->right, rect->bottom});
+  if ((format & DT_NOCLIP) == 0) canvas.Restrict(box);
   std::uint32_t ink = ToPixel(dc.textColour);
   std::uint32_t background = ToPixel(dc.bkColour);
   bool underlineAll = target.state->FontOf(dc).underline;
-  int y = FirstLineY(*rect, textHeight, format);
+  int y = FirstLineY(box, textHeight, format);
   for (const Cells& line : lines) {
     int lineWidth = kv::gdi::CellsWidth(line);
-    int x = AlignedX(*rect, lineWidth, format);
+    int x = AlignedX(box, lineWidth, format);
     if (dc.bkMode == OPAQUE) canvas.Fill({x, y, x + lineWidth, y + lineHeight}, background);
     DrawCells(canvas, font, line, x, y, ink, underlineAll);
-    y += lineHeight;
+    y = kv::gdi::Held(static_cast<long long>(y) + lineHeight);
   }
   return textHeight;
 }

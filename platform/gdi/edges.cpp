@@ -63,7 +63,7 @@ BOOL DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags) {
     return FALSE;
   }
   Canvas canvas(target.state->screen, *target.dc);
-  Rect box{rect->left, rect->top, rect->right, rect->bottom};
+  Rect box = kv::gdi::Held(*rect);
   if (const RingColours* outer = RingFor(kOuterRings, edge)) DrawRing(canvas, box, *outer, flags);
   if (const RingColours* inner = RingFor(kInnerRings, edge)) DrawRing(canvas, box, *inner, flags);
   return TRUE;
@@ -79,7 +79,7 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
     return FALSE;
   }
   Canvas canvas(target.state->screen, *target.dc);
-  Rect box{rect->left, rect->top, rect->right, rect->bottom};
+  Rect box = kv::gdi::Held(*rect);
   if (box.Empty()) return TRUE;
   auto dot = [&](int x, int y) {
     if (((x + y) & 1) == 0) canvas.Invert(x, y);

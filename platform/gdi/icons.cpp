@@ -1,7 +1,4 @@
 // Drawing and destroying icons.
-#include <algorithm>
-#include <climits>
-
 #include "gdi/canvas.h"
 #include "gdi/gdi_impl.h"
 
@@ -32,9 +29,6 @@ const ModeForFlags* ModeFor(UINT flags) {
   return nullptr;
 }
 
-int End(int start, int length) {
-  return static_cast<int>(std::min<long long>(static_cast<long long>(start) + length, INT_MAX));
-}
 
 }  // namespace
 
@@ -58,7 +52,10 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT step, HB
     if (background == nullptr) return FALSE;
   }
   const kv::gdi::Image& image = found->image;
-  kv::Rect dest{x, y, End(x, cx != 0 ? cx : image.width), End(y, cy != 0 ? cy : image.height)};
+  long long width = cx != 0 ? cx : image.width;
+  long long height = cy != 0 ? cy : image.height;
+  kv::Rect dest{kv::gdi::Held(x), kv::gdi::Held(y), kv::gdi::Held(x + width),
+                kv::gdi::Held(y + height)};
   Canvas canvas(target.state->screen, *target.dc);
   if (background != nullptr && !background->hollow) canvas.Fill(dest, background->pixel);
   canvas.DrawImage(image, dest, mode->mode);

@@ -19,6 +19,9 @@ using kv::gdi::ToPixel;
 namespace {
 
 constexpr LONG kBoldWeight = 600;
+// Wider pens than this are held here: nothing on a handheld screen needs more, and each point
+// of a line is a square of the pen's width.
+constexpr int kMaxPenWidth = 64;
 
 template <class T>
 HGDIOBJ AddObject(kv::HandleTable<T>& table, T object) {
@@ -84,7 +87,7 @@ HPEN CreatePen(int style, int width, COLORREF colour) {
     SetError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  Pen pen{ToPixel(colour), std::max(1, width), style == PS_NULL};
+  Pen pen{ToPixel(colour), std::clamp(width, 1, kMaxPenWidth), style == PS_NULL};
   return static_cast<HPEN>(AddObject(state->pens, pen));
 }
 

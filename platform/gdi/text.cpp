@@ -44,8 +44,8 @@ Cells MakeCells(SizedFont& font, std::u16string_view text, bool prefixes) {
 }
 
 int CellsWidth(std::span<const Cell> cells) {
-  return std::accumulate(cells.begin(), cells.end(), 0,
-                         [](int sum, const Cell& c) { return sum + c.advance; });
+  return Held(std::accumulate(cells.begin(), cells.end(), 0LL,
+                              [](long long sum, const Cell& c) { return sum + c.advance; }));
 }
 
 void DrawCells(Canvas& canvas, SizedFont& font, std::span<const Cell> cells, int x, int y,
@@ -53,11 +53,12 @@ void DrawCells(Canvas& canvas, SizedFont& font, std::span<const Cell> cells, int
   const FontMetrics& m = font.metrics();
   int baseline = y + m.ascent;
   int underlineY = std::min(baseline + 1, y + m.height - 1);
-  int pen = x;
+  long long pen = x;
   for (const Cell& cell : cells) {
-    canvas.DrawGlyph(font.GlyphFor(cell.codePoint), pen, baseline, pixel);
+    int at = Held(pen);
+    canvas.DrawGlyph(font.GlyphFor(cell.codePoint), at, baseline, pixel);
     if (cell.underline || underlineAll) {
-      canvas.Fill({pen, underlineY, pen + cell.advance, underlineY + 1}, pixel);
+      canvas.Fill({at, underlineY, Held(pen + cell.advance), underlineY + 1}, pixel);
     }
     pen += cell.advance;
   }
@@ -83,8 +84,9 @@ void ApplySpacing(Cells& cells, const int* dx) {
   std::size_t unit = 0;
   for (auto& cell : cells) {
     int units = cell.codePoint > 0xFFFF ? 2 : 1;
-    cell.advance = 0;
-    for (int i = 0; i < units; ++i) cell.advance += dx[unit++];
+    long long advance = 0;
+    for (int i = 0; i < units; ++i) advance += dx[unit++];
+    cell.advance = kv::gdi::Held(advance);
   }
 }
 
@@ -101,14 +103,14 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
   kv::gdi::Dc& dc = *target.dc;
   kv::gdi::SizedFont& font = target.state->SizedFontOf(dc);
   Cells cells = kv::gdi::MakeCells(font, {text, count}, false);
+  x = kv::gdi::Held(x);
+  y = kv::gdi::Held(y);
   if (dx != nullptr) ApplySpacing(cells, dx);
   Canvas canvas(target.state->screen, dc);
-  if (rect != nullptr && (options & ETO_CLIPPED) != 0) {
-    canvas.Restrict({rect->left, rect->top, rect->right, rect->bottom});
-  }
+  if (rect != nullptr && (options & ETO_CLIPPED) != 0) canvas.Restrict(kv::gdi::Held(*rect));
   std::uint32_t background = ToPixel(dc.bkColour);
   if (rect != nullptr && (options & ETO_OPAQUE) != 0) {
-    canvas.Fill({rect->left, rect->top, rect->right, rect->bottom}, background);
+    canvas.Fill(kv::gdi::Held(*rect), background);
   }
   if (dc.bkMode == OPAQUE) {
     canvas.Fill({x, y, x + kv::gdi::CellsWidth(cells), y + font.metrics().height}, background);

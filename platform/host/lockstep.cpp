@@ -142,7 +142,9 @@ void LockstepDisplay::Inject(const std::deque<InputEvent>& events) {
   mutex_.unlock();
 }
 
-void LockstepDisplay::Resume() { Inject({}); }
+void LockstepDisplay::Resume() {
+  Inject({});
+}
 
 void LockstepDisplay::Advance(std::uint64_t ms) {
   std::uint64_t target = clock_.NowMs() + ms;

@@ -22,8 +22,8 @@ kv::BootConfig MakeConfig(const kv::HostOptions& o) {
   kv::ScreenInfo screen;
   screen.width = o.screenWidth;
   screen.height = o.screenHeight;
-  config.device = o.device == "host" ? kv::MakeHostDevice(screen)
-                                     : kv::MakeProfileDeviceFromFile(o.device);
+  config.device =
+      o.device == "host" ? kv::MakeHostDevice(screen) : kv::MakeProfileDeviceFromFile(o.device);
   config.kernel.rootDir = o.root;
   config.kernel.modulePath = kv::ToUtf16(o.modulePath);
   config.resources = kv::ProgramResources();
@@ -100,5 +100,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   bool headless = !options.screenshot.empty() || !options.script.empty();
-  return headless ? RunHeadless(options, std::move(config)) : RunWindowed(options, std::move(config));
+  return headless ? RunHeadless(options, std::move(config))
+                  : RunWindowed(options, std::move(config));
 }

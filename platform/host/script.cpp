@@ -134,16 +134,18 @@ Line Split(const std::string& text) {
   Line line;
   std::size_t start = text.find_first_not_of(" \t");
   std::size_t verbEnd = text.find_first_of(" \t", start);
-  line.verb = text.substr(start, verbEnd == std::string::npos ? std::string::npos : verbEnd - start);
+  line.verb =
+      text.substr(start, verbEnd == std::string::npos ? std::string::npos : verbEnd - start);
   if (verbEnd != std::string::npos) {
     std::size_t restStart = text.find_first_not_of(" \t", verbEnd);
     if (restStart != std::string::npos) line.rest = text.substr(restStart);
-    while (!line.rest.empty() && (line.rest.back() == ' ' || line.rest.back() == '\t' ||
-                                  line.rest.back() == '\r'))
+    while (!line.rest.empty() &&
+           (line.rest.back() == ' ' || line.rest.back() == '\t' || line.rest.back() == '\r'))
       line.rest.pop_back();
   }
   std::istringstream words(line.rest);
-  for (std::string w; words >> w;) line.words.push_back(w);
+  for (std::string w; words >> w;)
+    line.words.push_back(w);
   return line;
 }
 

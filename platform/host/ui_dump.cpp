@@ -42,8 +42,8 @@ nlohmann::json DumpWindow(user::User& u, const user::Window& w) {
 }
 
 const std::pair<const char*, HandleKind> kCountedKinds[] = {
-    {"windows", HandleKind::Window}, {"dcs", HandleKind::Dc},        {"brushes", HandleKind::Brush},
-    {"fonts", HandleKind::Font},     {"icons", HandleKind::Icon},    {"files", HandleKind::File},
+    {"windows", HandleKind::Window}, {"dcs", HandleKind::Dc},     {"brushes", HandleKind::Brush},
+    {"fonts", HandleKind::Font},     {"icons", HandleKind::Icon}, {"files", HandleKind::File},
     {"mutexes", HandleKind::Mutex},  {"menus", HandleKind::Menu},
 };
 
@@ -77,7 +77,8 @@ nlohmann::json DumpUi(Platform& platform) {
     j["taskbar"] = {{"buttons", std::move(buttons)}};
   }
   nlohmann::json live;
-  for (const auto& [name, kind] : kCountedKinds) live[name] = platform.handles.Live(kind);
+  for (const auto& [name, kind] : kCountedKinds)
+    live[name] = platform.handles.Live(kind);
   j["handles"] = std::move(live);
   return j;
 }

@@ -38,9 +38,9 @@ struct Resource {
 };
 
 enum class ResFileStatus {
-  Whole,            // every entry was well formed
+  Whole,              // every entry was well formed
   StoppedAtBadEntry,  // entries before the first malformed one were kept
-  NotResFile,       // no leading empty entry: not a 32-bit .res
+  NotResFile,         // no leading empty entry: not a 32-bit .res
 };
 
 // Appends the entries of a .res file to out, skipping its leading empty entry. Every header and
@@ -54,7 +54,7 @@ std::span<const std::uint8_t> StringInBlock(std::span<const std::uint8_t> block,
 
 // One image of an RT_GROUP_ICON directory.
 struct GroupIconEntry {
-  int width = 0;   // pixels; 0 in the file means 256
+  int width = 0;  // pixels; 0 in the file means 256
   int height = 0;
   int colours = 0;
   int planes = 0;
@@ -123,7 +123,7 @@ class ModuleTable {
   const Resource* FromResourceHandle(HINSTANCE module, HRSRC resource) const;
   const Resource* FromDataHandle(HGLOBAL data) const;
 
-  HINSTANCE ProgramModule() const;  // the first loaded, while it is loaded
+  HINSTANCE ProgramModule() const;                    // the first loaded, while it is loaded
   std::u16string ModulePath(HINSTANCE module) const;  // empty for a handle that is not live
   // The module whose path, or the last component of it, is name (case-insensitive).
   HINSTANCE FindByName(std::u16string_view name) const;

@@ -54,7 +54,6 @@ void Shell::Detach() {
   user::User* u = platform_.user;
   taskbar_ = nullptr;
   buttons_.clear();
-  order_.clear();
   pressed_ = nullptr;
   if (u == nullptr) return;
   u->SetShellWindow(nullptr);
@@ -70,33 +69,27 @@ void Shell::FollowScreen(int width, int height) {
   Refresh();
 }
 
-void Shell::TrackTopLevelWindows() {
-  const user::User& u = *platform_.user;
-  std::erase_if(order_, [&](HWND h) { return u.Find(h) == nullptr; });
-  // A new window goes on top of the z-order, so among windows not seen yet the lowest is
-  // the oldest.
-  const std::vector<HWND>& tops = u.Find(u.desktop())->children;
-  for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
-    const user::Window* w = u.Find(*it);
-    if (w == nullptr || w->shellWindow) continue;
-    if (std::find(order_.begin(), order_.end(), *it) == order_.end()) order_.push_back(*it);
-  }
-}
-
 void Shell::Refresh() {
   user::User* u = platform_.user;
   if (u == nullptr || taskbar_ == nullptr) return;
-  TrackTopLevelWindows();
-  std::vector<TaskbarButton> next;
-  for (HWND h : order_) {
+  // One button per shown window of the program, oldest first.
+  std::vector<const user::Window*> tasks;
+  for (HWND h : u->Find(u->desktop())->children) {
     const user::Window* w = u->Find(h);
-    if (u->IsVisible(*w)) next.push_back({h, w->text, {}, h == u->active()});
+    if (w != nullptr && !w->shellWindow && u->IsVisible(*w)) tasks.push_back(w);
+  }
+  std::sort(tasks.begin(), tasks.end(),
+            [](const user::Window* a, const user::Window* b) { return a->serial < b->serial; });
+  std::vector<TaskbarButton> next;
+  for (const user::Window* w : tasks) {
+    next.push_back({w->handle, w->text, {}, w->handle == u->active()});
   }
   RECT client;
   GetClientRect(taskbar_, &client);
   TaskbarLayout layout = LayOutTaskbar(client.right, next.size(), 0);
-  for (std::size_t i = 0; i < next.size(); ++i)
+  for (std::size_t i = 0; i < next.size(); ++i) {
     next[i].rect = ToRECT(layout.buttons[i]);
+  }
   bool changed = !SameLook(next, buttons_) || !(layout.tray == tray_);
   buttons_ = std::move(next);
   tray_ = layout.tray;

@@ -44,7 +44,6 @@ class Shell {
   // Re-reads the top-level windows and lays the buttons out again; repaints only when what
   // the taskbar shows has changed.
   void Refresh();
-  void TrackTopLevelWindows();
   void Paint();
   void PressAt(POINT point);
   void ReleaseAt(POINT point);
@@ -53,7 +52,6 @@ class Shell {
 
   Platform& platform_;
   HWND taskbar_ = nullptr;
-  std::vector<HWND> order_;  // the program's top-level windows, in the order first seen
   std::vector<TaskbarButton> buttons_;
   Rect tray_;
   HWND pressed_ = nullptr;  // the window whose button the pointer went down on

@@ -86,8 +86,9 @@ void Shell::Paint() {
   RECT client;
   GetClientRect(taskbar_, &client);
   PaintStrip(dc, client);
-  for (const TaskbarButton& b : buttons_)
+  for (const TaskbarButton& b : buttons_) {
     PaintButton(dc, b, b.active || b.window == pressed_);
+  }
   PaintTray(dc, tray_);
   EndPaint(taskbar_, &ps);
 }
@@ -119,8 +120,9 @@ void Shell::ClearPress() {
 LRESULT Shell::TaskbarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
   Shell* shell = Current();
   if (message == WM_CREATE) return shell != nullptr && shell->Attach(bar) ? 0 : -1;
-  if (shell == nullptr || bar != shell->taskbar_)
+  if (shell == nullptr || bar != shell->taskbar_) {
     return DefWindowProcW(bar, message, wParam, lParam);
+  }
   POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   switch (message) {
     case WM_DESTROY:

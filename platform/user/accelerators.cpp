@@ -15,12 +15,13 @@ namespace {
 constexpr std::size_t kResourceEntrySize = 8;
 constexpr WORD kLastEntryMark = 0x80;
 
-WORD WordAt(const std::uint8_t* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+WORD WordAt(const std::uint8_t* p) {
+  return static_cast<WORD>(p[0] | (p[1] << 8));
+}
 
 }  // namespace
 
-bool ParseAcceleratorResource(const std::uint8_t* data, std::size_t size,
-                              std::vector<ACCEL>& out) {
+bool ParseAcceleratorResource(const std::uint8_t* data, std::size_t size, std::vector<ACCEL>& out) {
   out.clear();
   if (data == nullptr) return false;
   for (std::size_t pos = 0; size - pos >= kResourceEntrySize; pos += kResourceEntrySize) {

@@ -7,17 +7,21 @@ namespace {
 
 // State kept in the window's extra bytes.
 constexpr int kStateOffset = 0;
-constexpr LONG kPressed = 1;     // drawn pushed in
-constexpr LONG kTracking = 2;    // the pointer went down on it and has not come up yet
+constexpr LONG kPressed = 1;   // drawn pushed in
+constexpr LONG kTracking = 2;  // the pointer went down on it and has not come up yet
 
-LONG State(HWND b) { return GetWindowLongW(b, kStateOffset); }
+LONG State(HWND b) {
+  return GetWindowLongW(b, kStateOffset);
+}
 void SetState(HWND b, LONG s) {
   if (State(b) == s) return;
   SetWindowLongW(b, kStateOffset, s);
   InvalidateRect(b, nullptr, TRUE);
 }
 
-bool IsDefault(HWND b) { return (GetWindowLongW(b, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON; }
+bool IsDefault(HWND b) {
+  return (GetWindowLongW(b, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+}
 
 void Click(HWND b) {
   HWND parent = GetParent(b);
@@ -40,7 +44,8 @@ void Paint(HWND b) {
                      {r.left, r.bottom - 1, r.right, r.bottom},
                      {r.left, r.top, r.left + 1, r.bottom},
                      {r.right - 1, r.top, r.right, r.bottom}};
-    for (const RECT& s : sides) FillRect(dc, &s, GetSysColorBrush(COLOR_WINDOWFRAME));
+    for (const RECT& s : sides)
+      FillRect(dc, &s, GetSysColorBrush(COLOR_WINDOWFRAME));
     r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
   }
   DrawEdge(dc, &r, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
@@ -67,8 +72,11 @@ bool Inside(HWND b, LPARAM lp) {
 
 LRESULT ButtonProc(HWND b, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_PAINT: Paint(b); return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_PAINT:
+      Paint(b);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       SetFocus(b);
@@ -85,7 +93,9 @@ LRESULT ButtonProc(HWND b, UINT message, WPARAM wParam, LPARAM lParam) {
       if (click) Click(b);
       return 0;
     }
-    case WM_CAPTURECHANGED: SetState(b, 0); return 0;
+    case WM_CAPTURECHANGED:
+      SetState(b, 0);
+      return 0;
     case WM_KEYDOWN:
       if (wParam == VK_SPACE) SetState(b, kPressed);
       return 0;
@@ -95,24 +105,34 @@ LRESULT ButtonProc(HWND b, UINT message, WPARAM wParam, LPARAM lParam) {
         Click(b);
       }
       return 0;
-    case BM_CLICK: Click(b); return 0;
-    case BM_GETSTATE: return (State(b) & kPressed) != 0 ? BST_PUSHED : 0;
-    case BM_SETSTATE: SetState(b, wParam ? kPressed : 0); return 0;
+    case BM_CLICK:
+      Click(b);
+      return 0;
+    case BM_GETSTATE:
+      return (State(b) & kPressed) != 0 ? BST_PUSHED : 0;
+    case BM_SETSTATE:
+      SetState(b, wParam ? kPressed : 0);
+      return 0;
     case BM_SETSTYLE: {
       LONG style = GetWindowLongW(b, GWL_STYLE);
-      SetWindowLongW(b, GWL_STYLE, (style & ~BS_TYPEMASK) | (static_cast<LONG>(wParam) & BS_TYPEMASK));
+      SetWindowLongW(b, GWL_STYLE,
+                     (style & ~BS_TYPEMASK) | (static_cast<LONG>(wParam) & BS_TYPEMASK));
       return 0;
     }
-    case WM_GETDLGCODE: return DLGC_BUTTON | (IsDefault(b) ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+    case WM_GETDLGCODE:
+      return DLGC_BUTTON | (IsDefault(b) ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-    case WM_ENABLE: InvalidateRect(b, nullptr, TRUE); return 0;
+    case WM_ENABLE:
+      InvalidateRect(b, nullptr, TRUE);
+      return 0;
     case WM_SETTEXT: {
       LRESULT r = DefWindowProcW(b, message, wParam, lParam);
       InvalidateRect(b, nullptr, TRUE);
       return r;
     }
-    default: return DefWindowProcW(b, message, wParam, lParam);
+    default:
+      return DefWindowProcW(b, message, wParam, lParam);
   }
 }
 

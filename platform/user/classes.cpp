@@ -46,13 +46,17 @@ const WindowClass* User::Impl::FindClass(std::u16string_view name) const {
   return nullptr;
 }
 
-bool RegisterBuiltInClass(const WNDCLASSW& wndClass) { return Register(&wndClass, true) != 0; }
+bool RegisterBuiltInClass(const WNDCLASSW& wndClass) {
+  return Register(&wndClass, true) != 0;
+}
 
 }  // namespace kv::user
 
 using kv::user::Current;
 
-ATOM RegisterClassW(const WNDCLASSW* wndClass) { return kv::user::Register(wndClass, false); }
+ATOM RegisterClassW(const WNDCLASSW* wndClass) {
+  return kv::user::Register(wndClass, false);
+}
 
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance) {
   auto* u = Current();

@@ -50,20 +50,27 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
   Window* w = u != nullptr ? u->Find(window) : nullptr;
   if (w == nullptr) return 0;
   switch (message) {
-    case WM_CLOSE: DestroyWindow(window); return 0;
+    case WM_CLOSE:
+      DestroyWindow(window);
+      return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(window, &ps);
       EndPaint(window, &ps);
       return 0;
     }
-    case WM_ERASEBKGND: return EraseBackground(*u, *w, reinterpret_cast<HDC>(wParam));
-    case WM_SETTEXT: return SetText(*u, *w, reinterpret_cast<LPCWSTR>(lParam));
-    case WM_GETTEXT: return GetText(*w, wParam, reinterpret_cast<LPWSTR>(lParam));
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_ERASEBKGND:
+      return EraseBackground(*u, *w, reinterpret_cast<HDC>(wParam));
+    case WM_SETTEXT:
+      return SetText(*u, *w, reinterpret_cast<LPCWSTR>(lParam));
+    case WM_GETTEXT:
+      return GetText(*w, wParam, reinterpret_cast<LPWSTR>(lParam));
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(w->text.size());
     case WM_GETICON:
       return reinterpret_cast<LRESULT>(wParam == ICON_BIG ? w->iconBig : w->iconSmall);
-    case WM_SETICON: return SwapIcon(*w, wParam, reinterpret_cast<HICON>(lParam));
+    case WM_SETICON:
+      return SwapIcon(*w, wParam, reinterpret_cast<HICON>(lParam));
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORDLG:
@@ -83,6 +90,7 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == 0xF060 /* SC_CLOSE */) SendMessageW(window, WM_CLOSE, 0, 0);
       return 0;
-    default: return 0;
+    default:
+      return 0;
   }
 }

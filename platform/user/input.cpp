@@ -22,11 +22,21 @@ struct KeyChar {
 
 // The characters of a US keyboard's keys; letters and digits are handled by rule.
 constexpr std::array<KeyChar, 16> kKeyChars{{
-    {VK_SPACE, u' ', u' '},       {VK_OEM_1, u';', u':'},      {VK_OEM_PLUS, u'=', u'+'},
-    {VK_OEM_COMMA, u',', u'<'},   {VK_OEM_MINUS, u'-', u'_'},  {VK_OEM_PERIOD, u'.', u'>'},
-    {VK_OEM_2, u'/', u'?'},       {VK_OEM_3, u'`', u'~'},      {VK_OEM_4, u'[', u'{'},
-    {VK_OEM_5, u'\\', u'|'},      {VK_OEM_6, u']', u'}'},      {VK_OEM_7, u'\'', u'"'},
-    {VK_RETURN, u'\r', u'\r'},    {VK_ESCAPE, 0x1B, 0x1B},     {VK_BACK, 0x08, 0x08},
+    {VK_SPACE, u' ', u' '},
+    {VK_OEM_1, u';', u':'},
+    {VK_OEM_PLUS, u'=', u'+'},
+    {VK_OEM_COMMA, u',', u'<'},
+    {VK_OEM_MINUS, u'-', u'_'},
+    {VK_OEM_PERIOD, u'.', u'>'},
+    {VK_OEM_2, u'/', u'?'},
+    {VK_OEM_3, u'`', u'~'},
+    {VK_OEM_4, u'[', u'{'},
+    {VK_OEM_5, u'\\', u'|'},
+    {VK_OEM_6, u']', u'}'},
+    {VK_OEM_7, u'\'', u'"'},
+    {VK_RETURN, u'\r', u'\r'},
+    {VK_ESCAPE, 0x1B, 0x1B},
+    {VK_BACK, 0x08, 0x08},
     {VK_TAB, u'\t', u'\t'},
 }};
 
@@ -83,7 +93,8 @@ void User::HandleInput(const InputEvent& e) {
       int b = e.button == 1 ? 1 : 0;
       impl.cursor = {e.x, e.y};
       impl.buttonDown[b] = true;
-      HWND target = Find(impl.capture) != nullptr ? impl.capture : HitTest(*this, impl.cursor, true);
+      HWND target =
+          Find(impl.capture) != nullptr ? impl.capture : HitTest(*this, impl.cursor, true);
       if (Disabled(*this, TopLevelOf(target)) || target == desktop_) return;
       HWND top = TopLevelOf(target);
       if (top != active_) impl.Activate(top);
@@ -93,7 +104,8 @@ void User::HandleInput(const InputEvent& e) {
         return;
       }
       Window* w = Find(target);
-      if (w == nullptr || (target != impl.capture && !ClientScreenRect(*w).Contains(e.x, e.y))) return;
+      if (w == nullptr || (target != impl.capture && !ClientScreenRect(*w).Contains(e.x, e.y)))
+        return;
       std::uint64_t now = impl.Now();
       bool dbl = (w->cls != nullptr && (w->cls->style & CS_DBLCLKS) != 0) &&
                  impl.lastDownWindow == target && !impl.lastDownWasDouble &&
@@ -111,14 +123,16 @@ void User::HandleInput(const InputEvent& e) {
       int b = e.button == 1 ? 1 : 0;
       impl.cursor = {e.x, e.y};
       impl.buttonDown[b] = false;
-      HWND target = Find(impl.capture) != nullptr ? impl.capture : HitTest(*this, impl.cursor, true);
+      HWND target =
+          Find(impl.capture) != nullptr ? impl.capture : HitTest(*this, impl.cursor, true);
       if (target == desktop_ || Disabled(*this, TopLevelOf(target))) return;
       postPointer(target, ButtonMessage(b, false, false));
       return;
     }
     case InputEvent::Type::PointerMove: {
       impl.cursor = {e.x, e.y};
-      HWND target = Find(impl.capture) != nullptr ? impl.capture : HitTest(*this, impl.cursor, true);
+      HWND target =
+          Find(impl.capture) != nullptr ? impl.capture : HitTest(*this, impl.cursor, true);
       if (target == desktop_ || Disabled(*this, TopLevelOf(target))) return;
       if (!impl.queue.empty() && impl.queue.back().message == WM_MOUSEMOVE &&
           impl.queue.back().hwnd == target) {
@@ -147,8 +161,12 @@ void User::HandleInput(const InputEvent& e) {
       if (Find(target) != nullptr) impl.Post(target, WM_CHAR, e.ch, 1);
       return;
     }
-    case InputEvent::Type::ScreenResize: ResizeScreen(e.width, e.height); return;
-    case InputEvent::Type::CloseAll: CloseAll(); return;
+    case InputEvent::Type::ScreenResize:
+      ResizeScreen(e.width, e.height);
+      return;
+    case InputEvent::Type::CloseAll:
+      CloseAll();
+      return;
   }
 }
 
@@ -242,7 +260,9 @@ SHORT GetKeyState(int virtualKey) {
   return impl.keyDown[virtualKey] ? static_cast<SHORT>(0x8000) : 0;
 }
 
-SHORT GetAsyncKeyState(int virtualKey) { return GetKeyState(virtualKey); }
+SHORT GetAsyncKeyState(int virtualKey) {
+  return GetKeyState(virtualKey);
+}
 
 BOOL GetCursorPos(LPPOINT point) {
   User* u = Current();
@@ -304,20 +324,28 @@ int TranslateAcceleratorW(HWND window, HACCEL table, LPMSG msg) {
 int GetSystemMetrics(int index) {
   kv::gdi::Gdi* g = kv::gdi::Current();
   switch (index) {
-    case SM_CXSCREEN: return g != nullptr ? g->screen().width() : 0;
-    case SM_CYSCREEN: return g != nullptr ? g->screen().height() : 0;
+    case SM_CXSCREEN:
+      return g != nullptr ? g->screen().width() : 0;
+    case SM_CYSCREEN:
+      return g != nullptr ? g->screen().height() : 0;
     case SM_CXVSCROLL:
-    case SM_CYHSCROLL: return 13;
-    case SM_CYCAPTION: return 18;
+    case SM_CYHSCROLL:
+      return 13;
+    case SM_CYCAPTION:
+      return 18;
     case SM_CXBORDER:
     case SM_CYBORDER:
     case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME: return 1;
+    case SM_CYDLGFRAME:
+      return 1;
     case SM_CXICON:
-    case SM_CYICON: return 32;
+    case SM_CYICON:
+      return 32;
     case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
-    default: return 0;
+    case SM_CYSMICON:
+      return 16;
+    default:
+      return 0;
   }
 }
 

@@ -17,7 +17,9 @@ bool InRange(UINT message, UINT min, UINT max) {
   return message >= min && message <= max;
 }
 
-bool IsKeyMessage(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
+bool IsKeyMessage(UINT m) {
+  return m >= WM_KEYFIRST && m <= WM_KEYLAST;
+}
 
 }  // namespace
 
@@ -65,7 +67,8 @@ bool User::Impl::NextPaint(MSG& msg) {
 
 std::uint64_t User::Impl::NextTimerDue() const {
   std::uint64_t due = Display::kNoDeadline;
-  for (const Timer& t : timers) due = std::min(due, t.due);
+  for (const Timer& t : timers)
+    due = std::min(due, t.due);
   return due;
 }
 
@@ -118,7 +121,8 @@ bool User::Impl::Fetch(MSG& msg, HWND filter, UINT min, UINT max, bool remove, b
       if (remove) quitPosted = false;
       return true;
     }
-    if (InRange(WM_PAINT, min, max) && NextPaint(msg) && (filter == nullptr || msg.hwnd == filter)) {
+    if (InRange(WM_PAINT, min, max) && NextPaint(msg) &&
+        (filter == nullptr || msg.hwnd == filter)) {
       return true;
     }
     if (InRange(WM_TIMER, min, max) && remove && NextTimer(msg)) return true;
@@ -144,7 +148,9 @@ void User::Impl::TrackKey(const MSG& msg) {
   if (up) keyDown[vk] = false;
 }
 
-int User::modalDepth() const { return impl_->modalDepth; }
+int User::modalDepth() const {
+  return impl_->modalDepth;
+}
 
 void User::RunModalLoop(HWND owner, const std::function<bool()>& done,
                         const std::function<bool(const MSG&)>& filter) {
@@ -210,7 +216,8 @@ BOOL GetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
 BOOL PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
   User* u = Current();
   if (u == nullptr || msg == nullptr) return FALSE;
-  bool got = u->impl().Fetch(*msg, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0, false);
+  bool got =
+      u->impl().Fetch(*msg, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0, false);
   if (got && (removeFlags & PM_REMOVE) != 0) u->impl().current = *msg;
   return got ? TRUE : FALSE;
 }
@@ -221,8 +228,9 @@ LRESULT DispatchMessageW(const MSG* msg) {
   if (msg->message == WM_TIMER && msg->lParam != 0) {
     auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
     // Only procedures of live timers are called: a posted message cannot name any address.
-    bool live = std::any_of(u->impl().timers.begin(), u->impl().timers.end(),
-                            [&](const kv::user::Timer& t) { return t.proc == proc && t.id == msg->wParam; });
+    bool live = std::any_of(
+        u->impl().timers.begin(), u->impl().timers.end(),
+        [&](const kv::user::Timer& t) { return t.proc == proc && t.id == msg->wParam; });
     if (live) proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
     return 0;
   }

@@ -30,10 +30,14 @@ struct BoxLayout {
 
 BoxLayout ButtonsFor(UINT type) {
   switch (type & 0x0F) {
-    case MB_OKCANCEL: return {{{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}}, IDCANCEL};
-    case MB_YESNOCANCEL: return {{{IDYES, u"Yes"}, {IDNO, u"No"}, {IDCANCEL, u"Cancel"}}, IDCANCEL};
-    case MB_YESNO: return {{{IDYES, u"Yes"}, {IDNO, u"No"}}, IDNO};
-    default: return {{{IDOK, u"OK"}}, IDOK};
+    case MB_OKCANCEL:
+      return {{{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}}, IDCANCEL};
+    case MB_YESNOCANCEL:
+      return {{{IDYES, u"Yes"}, {IDNO, u"No"}, {IDCANCEL, u"Cancel"}}, IDCANCEL};
+    case MB_YESNO:
+      return {{{IDYES, u"Yes"}, {IDNO, u"No"}}, IDNO};
+    default:
+      return {{{IDOK, u"OK"}}, IDOK};
   }
 }
 
@@ -42,11 +46,16 @@ enum class IconKind { None, Stop, Question, Warning, Information };
 
 IconKind IconFor(UINT type) {
   switch (type & 0xF0) {
-    case MB_ICONHAND: return IconKind::Stop;
-    case MB_ICONQUESTION: return IconKind::Question;
-    case MB_ICONEXCLAMATION: return IconKind::Warning;
-    case MB_ICONASTERISK: return IconKind::Information;
-    default: return IconKind::None;
+    case MB_ICONHAND:
+      return IconKind::Stop;
+    case MB_ICONQUESTION:
+      return IconKind::Question;
+    case MB_ICONEXCLAMATION:
+      return IconKind::Warning;
+    case MB_ICONASTERISK:
+      return IconKind::Information;
+    default:
+      return IconKind::None;
   }
 }
 
@@ -93,7 +102,9 @@ struct Box {
   bool done = false;
 };
 
-Box* BoxOf(HWND w) { return reinterpret_cast<Box*>(GetWindowLongPtrW(w, GWL_USERDATA)); }
+Box* BoxOf(HWND w) {
+  return reinterpret_cast<Box*>(GetWindowLongPtrW(w, GWL_USERDATA));
+}
 
 void Finish(HWND w, int result) {
   Box* box = BoxOf(w);
@@ -125,7 +136,8 @@ LRESULT BoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       EndPaint(w, &ps);
       return 0;
     }
-    default: return DefWindowProcW(w, message, wParam, lParam);
+    default:
+      return DefWindowProcW(w, message, wParam, lParam);
   }
 }
 
@@ -156,7 +168,8 @@ bool BoxKeys(HWND w, const MSG& m) {
   if (m.wParam == VK_TAB || m.wParam == VK_LEFT || m.wParam == VK_RIGHT) {
     // Moves the focus along the row of buttons.
     std::vector<HWND> buttons;
-    for (const ButtonSpec& b : box->layout.buttons) buttons.push_back(GetDlgItem(w, b.id));
+    for (const ButtonSpec& b : box->layout.buttons)
+      buttons.push_back(GetDlgItem(w, b.id));
     auto it = std::find(buttons.begin(), buttons.end(), GetFocus());
     std::size_t at = it == buttons.end() ? 0 : static_cast<std::size_t>(it - buttons.begin());
     bool back = m.wParam == VK_LEFT || (m.wParam == VK_TAB && GetKeyState(VK_SHIFT) < 0);
@@ -207,7 +220,8 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   int iconWidth = box.icon != IconKind::None ? kIconSize + kGap : 0;
   int buttonsWidth = static_cast<int>(box.layout.buttons.size()) * (kButtonWidth + kGap) - kGap;
   int clientW = std::max(iconWidth + measure.right, buttonsWidth) + 2 * kGap;
-  int bodyH = std::max(static_cast<int>(measure.bottom), box.icon != IconKind::None ? kIconSize : 0);
+  int bodyH =
+      std::max(static_cast<int>(measure.bottom), box.icon != IconKind::None ? kIconSize : 0);
   int clientH = kGap + bodyH + kGap + kButtonHeight + kGap;
   int frameW = clientW + 2;
   int frameH = clientH + 2 + GetSystemMetrics(SM_CYCAPTION);
@@ -216,7 +230,8 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   int x = work.left + (work.Width() - frameW) / 2;
   int y = work.top + (work.Height() - frameH) / 2;
   int textTop = kGap + (bodyH - measure.bottom) / 2;
-  box.textRect = {kGap + iconWidth, textTop, kGap + iconWidth + measure.right, textTop + measure.bottom};
+  box.textRect = {kGap + iconWidth, textTop, kGap + iconWidth + measure.right,
+                  textTop + measure.bottom};
 
   LPCWSTR title = caption != nullptr ? caption : u"Error";
   HWND w = CreateWindowExW(0, kClassName, title, WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y, frameW,
@@ -234,16 +249,18 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     const ButtonSpec& b = box.layout.buttons[i];
     DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP |
                   (static_cast<int>(i) == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    HWND bw = CreateWindowExW(0, u"BUTTON", b.text, style, bx, by, kButtonWidth, kButtonHeight, w,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(b.id)), nullptr, nullptr);
+    HWND bw =
+        CreateWindowExW(0, u"BUTTON", b.text, style, bx, by, kButtonWidth, kButtonHeight, w,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(b.id)), nullptr, nullptr);
     if (static_cast<int>(i) == defaultIndex) defaultButton = bw;
     bx += kButtonWidth + kGap;
   }
   ShowWindow(w, SW_SHOW);
   if (defaultButton != nullptr) SetFocus(defaultButton);
 
-  u->RunModalLoop(top, [&] { return box.done || !IsWindow(w); },
-                  [&](const MSG& m) { return IsWindow(w) && BoxKeys(w, m); });
+  u->RunModalLoop(
+      top, [&] { return box.done || !IsWindow(w); },
+      [&](const MSG& m) { return IsWindow(w) && BoxKeys(w, m); });
   int result = box.done ? box.result : box.layout.cancelId;
   if (IsWindow(w)) {
     SetWindowLongPtrW(w, GWL_USERDATA, 0);

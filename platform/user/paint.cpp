@@ -28,7 +28,8 @@ Region VisibleWindow(const User& u, const Window& w) {
 Region IntersectRegions(const Region& a, const Region& b) {
   Region out;
   for (const Rect& ra : a.rects()) {
-    for (const Rect& rb : b.rects()) out.Add(ra.Intersect(rb));
+    for (const Rect& rb : b.rects())
+      out.Add(ra.Intersect(rb));
   }
   return out;
 }
@@ -55,12 +56,14 @@ void User::Impl::PaintFrame(Window& w) {
   HDC dc = g->CreateWindowDc(w.handle, screen.left, screen.top, clip);
   if (dc == nullptr) return;
   RECT r{0, 0, screen.Width(), screen.Height()};
-  int border = BorderWidth(w);
   if ((w.style & (WS_BORDER | WS_DLGFRAME)) != 0) {
     HBRUSH frame = GetSysColorBrush(COLOR_WINDOWFRAME);
-    RECT sides[4] = {{0, 0, r.right, 1}, {0, r.bottom - 1, r.right, r.bottom},
-                     {0, 0, 1, r.bottom}, {r.right - 1, 0, r.right, r.bottom}};
-    for (const RECT& s : sides) FillRect(dc, &s, frame);
+    RECT sides[4] = {{0, 0, r.right, 1},
+                     {0, r.bottom - 1, r.right, r.bottom},
+                     {0, 0, 1, r.bottom},
+                     {r.right - 1, 0, r.right, r.bottom}};
+    for (const RECT& s : sides)
+      FillRect(dc, &s, frame);
     r = {1, 1, r.right - 1, r.bottom - 1};
   }
   int caption = CaptionHeight(w);
@@ -86,7 +89,6 @@ void User::Impl::PaintFrame(Window& w) {
     RECT edge{r.left, r.top, r.right, r.bottom};
     DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
   }
-  (void)border;
   g->DeleteWindowDc(dc);
 }
 
@@ -121,8 +123,9 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     return FALSE;
   }
   Rect client = u->ClientRect(*w);
-  Rect area = rect != nullptr ? Rect{rect->left, rect->top, rect->right, rect->bottom}.Intersect(client)
-                              : client;
+  Rect area = rect != nullptr
+                  ? Rect{rect->left, rect->top, rect->right, rect->bottom}.Intersect(client)
+                  : client;
   if (area.Empty()) return TRUE;
   w->update.Add(area);
   if (erase) w->erase = true;

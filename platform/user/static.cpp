@@ -8,7 +8,9 @@ namespace {
 
 constexpr int kIconOffset = 0;
 
-HICON Icon(HWND s) { return reinterpret_cast<HICON>(GetWindowLongPtrW(s, kIconOffset)); }
+HICON Icon(HWND s) {
+  return reinterpret_cast<HICON>(GetWindowLongPtrW(s, kIconOffset));
+}
 
 void Paint(HWND s) {
   PAINTSTRUCT ps;
@@ -17,11 +19,10 @@ void Paint(HWND s) {
   RECT r;
   GetClientRect(s, &r);
   HWND parent = GetParent(s);
-  HBRUSH brush = parent != nullptr
-                     ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC,
-                                                             reinterpret_cast<WPARAM>(dc),
-                                                             reinterpret_cast<LPARAM>(s)))
-                     : nullptr;
+  HBRUSH brush = parent != nullptr ? reinterpret_cast<HBRUSH>(SendMessageW(
+                                         parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                         reinterpret_cast<LPARAM>(s)))
+                                   : nullptr;
   if (brush == nullptr) {
     brush = GetSysColorBrush(COLOR_BTNFACE);
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
@@ -47,8 +48,11 @@ void Paint(HWND s) {
 
 LRESULT StaticProc(HWND s, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_PAINT: Paint(s); return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_PAINT:
+      Paint(s);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
     case WM_SETTEXT: {
       LRESULT r = DefWindowProcW(s, message, wParam, lParam);
       InvalidateRect(s, nullptr, TRUE);
@@ -60,9 +64,13 @@ LRESULT StaticProc(HWND s, UINT message, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(s, nullptr, TRUE);
       return old;
     }
-    case STM_GETIMAGE: return wParam == IMAGE_ICON ? reinterpret_cast<LRESULT>(Icon(s)) : 0;
-    case WM_ENABLE: InvalidateRect(s, nullptr, TRUE); return 0;
-    default: return DefWindowProcW(s, message, wParam, lParam);
+    case STM_GETIMAGE:
+      return wParam == IMAGE_ICON ? reinterpret_cast<LRESULT>(Icon(s)) : 0;
+    case WM_ENABLE:
+      InvalidateRect(s, nullptr, TRUE);
+      return 0;
+    default:
+      return DefWindowProcW(s, message, wParam, lParam);
   }
 }
 

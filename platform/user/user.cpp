@@ -140,7 +140,8 @@ void User::ForEachWindow(const std::function<void(Window&, int)>& fn) const {
     if (w == nullptr) return;
     fn(*w, depth);
     std::vector<HWND> children = w->children;  // fn may not change the tree, but be safe
-    for (HWND c : children) walk(c, depth + 1);
+    for (HWND c : children)
+      walk(c, depth + 1);
   };
   walk(desktop_, 0);
 }

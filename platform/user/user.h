@@ -38,8 +38,8 @@ struct Window {
   std::u16string text;
   DWORD style = 0;
   DWORD exStyle = 0;
-  HWND parent = nullptr;  // the desktop for top-level windows
-  HWND owner = nullptr;   // top-level windows only
+  HWND parent = nullptr;       // the desktop for top-level windows
+  HWND owner = nullptr;        // top-level windows only
   std::vector<HWND> children;  // z-order, topmost first
   Rect rect;                   // window rectangle in the parent's client coordinates
   int id = 0;
@@ -55,6 +55,7 @@ struct Window {
   bool destroying = false;
   bool shellWindow = false;  // desktop and taskbar: not closed by a device switch-off
   HWND lastFocus = nullptr;  // top-level windows: the child that had the focus
+  std::uint64_t serial = 0;  // creation order, for the taskbar
 };
 
 class User {

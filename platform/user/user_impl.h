@@ -49,6 +49,7 @@ struct User::Impl {
   bool lastDownWasDouble = false;
 
   int modalDepth = 0;
+  std::uint64_t nextSerial = 1;
 
   // --- helpers shared by the .cpp files ---
   std::uint64_t Now() const;

@@ -12,7 +12,9 @@ namespace {
 constexpr int kCaptionHeight = 18;
 constexpr std::size_t kMaxTextLength = 32767;
 
-bool IsTopmost(const Window& w) { return (w.exStyle & WS_EX_TOPMOST) != 0; }
+bool IsTopmost(const Window& w) {
+  return (w.exStyle & WS_EX_TOPMOST) != 0;
+}
 
 }  // namespace
 
@@ -69,7 +71,8 @@ void User::Impl::InvalidateScreenArea(const Rect& area) {
     vis.Intersect(area);
     if (!vis.Empty()) {
       Rect origin = user.ClientScreenRect(w);
-      for (Rect r : vis.rects()) w.update.Add(r.Offset(-origin.left, -origin.top));
+      for (Rect r : vis.rects())
+        w.update.Add(r.Offset(-origin.left, -origin.top));
       w.erase = true;
     }
     if ((BorderWidth(w) > 0 || CaptionHeight(w) > 0) &&
@@ -155,8 +158,10 @@ void User::Impl::Activate(HWND topLevel) {
   HWND old = user.active_;
   if (old != topLevel) {
     user.active_ = topLevel;
-    if (Get(old) != nullptr) Send(old, WM_ACTIVATE, 0 /* WA_INACTIVE */, reinterpret_cast<LPARAM>(topLevel));
-    if (Get(topLevel) != nullptr) Send(topLevel, WM_ACTIVATE, 1 /* WA_ACTIVE */, reinterpret_cast<LPARAM>(old));
+    if (Get(old) != nullptr)
+      Send(old, WM_ACTIVATE, 0 /* WA_INACTIVE */, reinterpret_cast<LPARAM>(topLevel));
+    if (Get(topLevel) != nullptr)
+      Send(topLevel, WM_ACTIVATE, 1 /* WA_ACTIVE */, reinterpret_cast<LPARAM>(old));
     NotifyShell(topLevel);
   }
   w = Get(topLevel);
@@ -302,13 +307,17 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   auto w = std::make_unique<Window>();
   w->cls = cls;
   w->proc = cls->proc;
-  w->text = windowName != nullptr ? std::u16string(windowName, kv::BoundedLength(windowName, kv::user::kMaxTextLength)) : u"";
+  w->text =
+      windowName != nullptr
+          ? std::u16string(windowName, kv::BoundedLength(windowName, kv::user::kMaxTextLength))
+          : u"";
   w->style = style & ~static_cast<DWORD>(WS_VISIBLE);
   w->exStyle = exStyle;
   w->parent = child ? parent : u->desktop();
   w->owner = child ? nullptr : u->TopLevelOf(parent);
   w->id = child ? static_cast<int>(reinterpret_cast<INT_PTR>(menu)) : 0;
   w->instance = instance;
+  w->serial = impl.nextSerial++;
   w->extra.assign(static_cast<std::size_t>(cls->wndExtra), 0);
   w->rect = kv::user::PlaceWindow(*u, child, x, y, width, height, w->defaultPlacement);
   Window* raw = w.get();
@@ -389,7 +398,8 @@ BOOL DestroyWindow(HWND window) {
 
   impl.Send(window, WM_DESTROY, 0, 0);
   std::vector<HWND> children = w->children;
-  for (HWND c : children) DestroyWindow(c);
+  for (HWND c : children)
+    DestroyWindow(c);
 
   impl.KillWindowTimers(window);
   if (Window* parent = u->Find(w->parent)) impl.RemoveChild(*parent, window);
@@ -468,11 +478,13 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
     Window* parent = u->Find(w->parent);
     std::vector<HWND> before = parent->children;
     impl.InsertChild(*parent, window, insertAfter);
-    if (parent->children != before && u->IsVisible(*w)) impl.InvalidateScreenArea(u->ScreenRect(*w));
+    if (parent->children != before && u->IsVisible(*w))
+      impl.InvalidateScreenArea(u->ScreenRect(*w));
   }
   Rect r = w->rect;
   if ((flags & SWP_NOMOVE) == 0) r = {x, y, x + r.Width(), y + r.Height()};
-  if ((flags & SWP_NOSIZE) == 0) r = {r.left, r.top, r.left + std::max(0, cx), r.top + std::max(0, cy)};
+  if ((flags & SWP_NOSIZE) == 0)
+    r = {r.left, r.top, r.left + std::max(0, cx), r.top + std::max(0, cy)};
   if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) w->defaultPlacement = false;
   impl.Move(*w, r, (flags & SWP_NOREDRAW) == 0);
   if ((w = u->Find(window)) == nullptr) return TRUE;
@@ -539,11 +551,17 @@ HWND GetWindow(HWND window, UINT relation) {
   const auto& list = parent->children;
   auto it = std::find(list.begin(), list.end(), window);
   switch (relation) {
-    case GW_HWNDFIRST: return list.front();
-    case GW_HWNDLAST: return list.back();
-    case GW_HWNDNEXT: return (it == list.end() || it + 1 == list.end()) ? nullptr : *(it + 1);
-    case GW_HWNDPREV: return (it == list.begin() || it == list.end()) ? nullptr : *(it - 1);
-    default: SetError(ERROR_INVALID_PARAMETER); return nullptr;
+    case GW_HWNDFIRST:
+      return list.front();
+    case GW_HWNDLAST:
+      return list.back();
+    case GW_HWNDNEXT:
+      return (it == list.end() || it + 1 == list.end()) ? nullptr : *(it + 1);
+    case GW_HWNDPREV:
+      return (it == list.begin() || it == list.end()) ? nullptr : *(it - 1);
+    default:
+      SetError(ERROR_INVALID_PARAMETER);
+      return nullptr;
   }
 }
 
@@ -632,14 +650,22 @@ LONG_PTR GetLong(HWND window, int index, std::size_t width) {
     return 0;
   }
   switch (index) {
-    case GWL_STYLE: return static_cast<LONG>(w->style);
-    case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
-    case GWL_ID: return w->id;
-    case GWL_USERDATA: return w->userData;
-    case GWL_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWL_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWL_HWNDPARENT: return reinterpret_cast<LONG_PTR>((w->style & WS_CHILD) ? w->parent : w->owner);
-    default: break;
+    case GWL_STYLE:
+      return static_cast<LONG>(w->style);
+    case GWL_EXSTYLE:
+      return static_cast<LONG>(w->exStyle);
+    case GWL_ID:
+      return w->id;
+    case GWL_USERDATA:
+      return w->userData;
+    case GWL_WNDPROC:
+      return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWL_HINSTANCE:
+      return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWL_HWNDPARENT:
+      return reinterpret_cast<LONG_PTR>((w->style & WS_CHILD) ? w->parent : w->owner);
+    default:
+      break;
   }
   std::uint8_t* at = nullptr;
   if (!ExtraSlot(*w, index, width, at)) {
@@ -672,9 +698,15 @@ LONG_PTR SetLong(HWND window, int index, LONG_PTR value, std::size_t width) {
       if (u->IsVisible(*w)) u->impl().InvalidateWhole(*w);
       return old;
     }
-    case GWL_EXSTYLE: w->exStyle = static_cast<DWORD>(value); return old;
-    case GWL_ID: w->id = static_cast<int>(value); return old;
-    case GWL_USERDATA: w->userData = value; return old;
+    case GWL_EXSTYLE:
+      w->exStyle = static_cast<DWORD>(value);
+      return old;
+    case GWL_ID:
+      w->id = static_cast<int>(value);
+      return old;
+    case GWL_USERDATA:
+      w->userData = value;
+      return old;
     case GWL_WNDPROC:
       if (value == 0) {
         SetError(ERROR_INVALID_PARAMETER);
@@ -683,8 +715,11 @@ LONG_PTR SetLong(HWND window, int index, LONG_PTR value, std::size_t width) {
       w->proc = reinterpret_cast<WNDPROC>(value);
       return old;
     case GWL_HINSTANCE:
-    case GWL_HWNDPARENT: SetError(ERROR_INVALID_INDEX); return 0;
-    default: break;
+    case GWL_HWNDPARENT:
+      SetError(ERROR_INVALID_INDEX);
+      return 0;
+    default:
+      break;
   }
   std::uint8_t* at = nullptr;
   if (!ExtraSlot(*w, index, width, at)) {
@@ -702,11 +737,15 @@ LONG_PTR SetLong(HWND window, int index, LONG_PTR value, std::size_t width) {
 
 }  // namespace
 
-LONG GetWindowLongW(HWND window, int index) { return static_cast<LONG>(GetLong(window, index, sizeof(LONG))); }
+LONG GetWindowLongW(HWND window, int index) {
+  return static_cast<LONG>(GetLong(window, index, sizeof(LONG)));
+}
 LONG SetWindowLongW(HWND window, int index, LONG value) {
   return static_cast<LONG>(SetLong(window, index, value, sizeof(LONG)));
 }
-LONG_PTR GetWindowLongPtrW(HWND window, int index) { return GetLong(window, index, sizeof(LONG_PTR)); }
+LONG_PTR GetWindowLongPtrW(HWND window, int index) {
+  return GetLong(window, index, sizeof(LONG_PTR));
+}
 LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
   return SetLong(window, index, value, sizeof(LONG_PTR));
 }
@@ -728,7 +767,9 @@ HWND GetForegroundWindow() {
   User* u = Current();
   return u != nullptr ? u->active() : nullptr;
 }
-HWND GetActiveWindow() { return GetForegroundWindow(); }
+HWND GetActiveWindow() {
+  return GetForegroundWindow();
+}
 HWND SetActiveWindow(HWND window) {
   HWND old = GetForegroundWindow();
   return SetForegroundWindow(window) ? old : nullptr;

@@ -31,7 +31,8 @@ std::filesystem::path ProgramHarness::HostPath(const std::string& cePath) const 
   for (char& c : relative) {
     if (c == '\\') c = '/';
   }
-  while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
+  while (!relative.empty() && relative.front() == '/')
+    relative.erase(0, 1);
   return root_ / relative;
 }
 
@@ -40,7 +41,8 @@ void ProgramHarness::WriteDeviceFile(const std::string& cePath,
   std::filesystem::path p = HostPath(cePath);
   std::filesystem::create_directories(p.parent_path());
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::optional<std::vector<std::uint8_t>> ProgramHarness::ReadDeviceFile(
@@ -66,9 +68,13 @@ void ProgramHarness::Start(const StartOptions& options) {
   display_->Start([this] { return system_->RunProgram(); });
 }
 
-int ProgramHarness::Finish() { return display_->Finish(); }
+int ProgramHarness::Finish() {
+  return display_->Finish();
+}
 
-HWND ProgramHarness::MainWindow() const { return FindWindowW(u"Velquor Kestrovan", nullptr); }
+HWND ProgramHarness::MainWindow() const {
+  return FindWindowW(u"Velquor Kestrovan", nullptr);
+}
 
 HWND ProgramHarness::FindTopLevel(const std::u16string& className) const {
   return FindWindowW(className.c_str(), nullptr);
@@ -96,12 +102,14 @@ std::size_t ProgramHarness::Live(HandleKind kind) const {
 
 std::vector<std::uint8_t> Bytes(std::initializer_list<int> values) {
   std::vector<std::uint8_t> out;
-  for (int v : values) out.push_back(static_cast<std::uint8_t>(v));
+  for (int v : values)
+    out.push_back(static_cast<std::uint8_t>(v));
   return out;
 }
 
 std::uint32_t ReadU32(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-  return static_cast<std::uint32_t>(bytes.at(offset)) | (static_cast<std::uint32_t>(bytes.at(offset + 1)) << 8) |
+  return static_cast<std::uint32_t>(bytes.at(offset)) |
+         (static_cast<std::uint32_t>(bytes.at(offset + 1)) << 8) |
          (static_cast<std::uint32_t>(bytes.at(offset + 2)) << 16) |
          (static_cast<std::uint32_t>(bytes.at(offset + 3)) << 24);
 }

@@ -19,7 +19,8 @@ namespace kv::test {
 
 struct StartOptions {
   std::u16string modulePath = u"\\Windows\\kestrovan.exe";
-  std::string profileJson = R"({"name": "Test handheld", "screen": {"width": 640, "height": 240, "bitsPerPixel": 16}})";
+  std::string profileJson =
+      R"({"name": "Test handheld", "screen": {"width": 640, "height": 240, "bitsPerPixel": 16}})";
 };
 
 class ProgramHarness {

@@ -26,7 +26,8 @@ struct Recorder {
   }
   static int Count(UINT message, WPARAM wParam) {
     int n = 0;
-    for (const MSG& m : seen) n += m.message == message && LOWORD(m.wParam) == wParam;
+    for (const MSG& m : seen)
+      n += m.message == message && LOWORD(m.wParam) == wParam;
     return n;
   }
 };
@@ -137,7 +138,9 @@ TEST(MainWindow, ExitSavesTheSettingsAndLeavesNothingBehind) {
   h.display().Resume();
   ASSERT_TRUE(h.finished());
   EXPECT_EQ(h.display().exitCode(), 0);
-  EXPECT_EQ(h.ReadDeviceFile("\\Windows\\Kestrovan.cfg").value_or(std::vector<std::uint8_t>{}).size(), 84u);
+  EXPECT_EQ(
+      h.ReadDeviceFile("\\Windows\\Kestrovan.cfg").value_or(std::vector<std::uint8_t>{}).size(),
+      84u);
   // The brush, windows, files and mutex of the run are all gone.
   EXPECT_EQ(h.Live(HandleKind::Brush), brushes);
   EXPECT_EQ(h.Live(HandleKind::Window), windows);
@@ -164,9 +167,9 @@ TEST(PaneLayout, SplitsTheClientWidthByHundredths) {
     int listX, listWidth, treeWidth, height;
     WORD c0, c1;
   };
-  for (const Case& c : {Case{640, 214, 156, 485, 156, 188, 140, 260},
-                        Case{599, 214, 130, 404, 130, 188, 140, 260},
-                        Case{99, 30, 0, -1, 0, 4, 0, 0}}) {
+  for (const Case& c :
+       {Case{640, 214, 156, 485, 156, 188, 140, 260}, Case{599, 214, 130, 404, 130, 188, 140, 260},
+        Case{99, 30, 0, -1, 0, 4, 0, 0}}) {
     PaneLayout p = ComputePaneLayout(c.w, c.h);
     EXPECT_EQ(p.listX, c.listX) << c.w;
     EXPECT_EQ(p.listY, 25);

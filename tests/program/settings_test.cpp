@@ -13,14 +13,14 @@ constexpr char kConfig[] = "\\Windows\\Kestrovan.cfg";
 
 std::vector<std::uint8_t> DefaultFile() {
   std::vector<std::uint8_t> f(84, 0);
-  f[0] = 1;                                // English
-  for (int i : {8, 9, 10, 16, 17, 18}) f[i] = 0xFF;  // white backgrounds
+  f[0] = 1;  // English
+  for (int i : {8, 9, 10, 16, 17, 18})
+    f[i] = 0xFF;  // white backgrounds
   return f;
 }
 
 std::vector<std::uint8_t> RunWith(const std::optional<std::vector<std::uint8_t>>& before,
-                                  const StartOptions& options = {},
-                                  const char* path = kConfig) {
+                                  const StartOptions& options = {}, const char* path = kConfig) {
   ProgramHarness h;
   if (before) h.WriteDeviceFile(path, *before);
   h.Start(options);
@@ -40,7 +40,8 @@ struct FileCase {
 
 std::vector<std::uint8_t> Sequence(std::size_t n, int start) {
   std::vector<std::uint8_t> v(n);
-  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(start + i);
+  for (std::size_t i = 0; i < n; ++i)
+    v[i] = static_cast<std::uint8_t>(start + i);
   return v;
 }
 
@@ -49,7 +50,9 @@ std::vector<std::uint8_t> Padded(std::vector<std::uint8_t> v) {
   return v;
 }
 
-void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FileCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SettingsFileCases : public ::testing::TestWithParam<FileCase> {};
 
@@ -59,8 +62,8 @@ TEST_P(SettingsFileCases, IsReadAsItStandsAndWrittenBackWhole) {
 
 // Czech, MB, reserved bytes 0xAB 0xCD, and four colours.
 const std::vector<std::uint8_t> kTwentyBytes =
-    Bytes({2, 2, 0xAB, 0xCD, 0x11, 0x22, 0x33, 0, 0x44, 0x55, 0x66, 0, 0x77, 0x88, 0x99, 0,
-           0xAA, 0xBB, 0xCC, 0});
+    Bytes({2,    2, 0xAB, 0xCD, 0x11, 0x22, 0x33, 0,    0x44, 0x55,
+           0x66, 0, 0x77, 0x88, 0x99, 0,    0xAA, 0xBB, 0xCC, 0});
 
 INSTANTIATE_TEST_SUITE_P(
     Contents, SettingsFileCases,

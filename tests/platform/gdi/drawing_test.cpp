@@ -118,6 +118,8 @@ TEST_F(DrawingTest, LinesToFarPointsAreClippedQuickly) {
   EXPECT_TRUE(LineTo(dc_, 2000000000, 1000000000));
   MoveToEx(dc_, -2000000000, 20, nullptr);
   EXPECT_TRUE(LineTo(dc_, 2000000000, 20));
+  MoveToEx(dc_, -2000000000, -1000000000, nullptr);
+  EXPECT_TRUE(LineTo(dc_, 2000000000, 1000000000));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_EQ(At(0, 0), RGB(0, 0, 0));
   EXPECT_EQ(At(2, 1), RGB(0, 0, 0));
