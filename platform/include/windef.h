@@ -86,7 +86,9 @@ using HBITMAP = HBITMAP__*;
 struct HPEN__ : HGDIOBJ__ {};
 using HPEN = HPEN__*;
 
-#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
+// The API's sentinel for a failed open: the all-ones handle.
+// NOLINTNEXTLINE(performance-no-int-to-ptr)
+inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintptr_t{0});
 
 struct POINT {
   LONG x;

@@ -45,7 +45,7 @@ FileObject* FindFile(HANDLE file) {
 }
 
 HANDLE InvalidHandle() {
-  return INVALID_HANDLE_VALUE;  // NOLINT(performance-no-int-to-ptr): the API's failure value
+  return INVALID_HANDLE_VALUE;
 }
 
 HANDLE FailedOpen(DWORD error) {
