@@ -68,7 +68,6 @@ struct HandleValue {
 template <class T>
 T ToHandle(std::uint64_t v) {
   // Handles are values, never dereferenced: the pointer types only keep the kinds apart.
-  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   return reinterpret_cast<T>(static_cast<std::uintptr_t>(v));
 }
 template <class T>

@@ -84,7 +84,6 @@ void RegisterCommandBarClass() {
 HWND CommandBar_Create(HINSTANCE instance, HWND parent, int id) {
   RECT client;
   if (!GetClientRect(parent, &client)) return nullptr;
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): a child's id travels in the menu's place
   auto menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));
   return CreateWindowExW(0, kv::comctl::kCommandBarClass, nullptr, WS_CHILD, 0, 0, client.right,
                          CMDBAR_HEIGHT, parent, menu, instance, nullptr);

@@ -9,7 +9,9 @@ namespace kv::gdi {
 
 namespace {
 
-int Shift(int value, int by) { return Held(static_cast<long long>(value) + by); }
+int Shift(int value, int by) {
+  return Held(static_cast<long long>(value) + by);
+}
 
 std::uint32_t Blend(std::uint32_t dst, std::uint32_t src, unsigned alpha) {
   std::uint32_t out = 0;
@@ -55,7 +57,8 @@ void Canvas::Restrict(const Rect& client) {
 
 Rect Canvas::ClientBounds() const {
   Rect bounds;
-  for (const Rect& r : clip_) bounds = bounds.Union(r);
+  for (const Rect& r : clip_)
+    bounds = bounds.Union(r);
   return bounds.Offset(-originX_, -originY_);
 }
 
@@ -72,7 +75,8 @@ void Canvas::Fill(const Rect& client, std::uint32_t pixel) {
   Rect device = ToDevice(client);
   for (const Rect& r : clip_) {
     Rect area = r.Intersect(device);
-    for (int y = area.top; y < area.bottom; ++y) std::fill_n(At(area.left, y), area.Width(), pixel);
+    for (int y = area.top; y < area.bottom; ++y)
+      std::fill_n(At(area.left, y), area.Width(), pixel);
   }
 }
 

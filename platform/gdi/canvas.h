@@ -18,7 +18,9 @@ struct Glyph;
 // Coordinates far outside any screen are held at +-kFar as they come in, so the arithmetic on
 // them (widths, centring, origins) cannot overflow.
 constexpr long long kFar = 1 << 28;
-inline int Held(long long v) { return static_cast<int>(std::clamp(v, -kFar, kFar)); }
+inline int Held(long long v) {
+  return static_cast<int>(std::clamp(v, -kFar, kFar));
+}
 inline Rect Held(const RECT& r) {
   return {Held(r.left), Held(r.top), Held(r.right), Held(r.bottom)};
 }

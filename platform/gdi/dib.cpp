@@ -104,9 +104,12 @@ std::uint32_t PaletteColour(const Dib& dib, unsigned index) {
 // Pixel x of a stored row as 0xAARRGGBB; only 32-bit rows carry their own alpha.
 std::uint32_t ReadPixel(const Dib& dib, const std::uint8_t* row, int x) {
   switch (dib.bitCount) {
-    case 1: return PaletteColour(dib, (row[x >> 3] >> (7 - (x & 7))) & 1);
-    case 4: return PaletteColour(dib, (row[x >> 1] >> ((x & 1) != 0 ? 0 : 4)) & 0xF);
-    case 8: return PaletteColour(dib, row[x]);
+    case 1:
+      return PaletteColour(dib, (row[x >> 3] >> (7 - (x & 7))) & 1);
+    case 4:
+      return PaletteColour(dib, (row[x >> 1] >> ((x & 1) != 0 ? 0 : 4)) & 0xF);
+    case 8:
+      return PaletteColour(dib, row[x]);
     case 24: {
       const std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x) * 3;
       return kOpaque | (static_cast<std::uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0];
@@ -149,7 +152,8 @@ bool ApplyTransparency(const Dib& dib, std::vector<std::uint32_t>& argb) {
   std::span<const std::uint8_t> mask = dib.rows.subspan(dib.ColourBytes());
   if (mask.size() / maskStride < static_cast<std::size_t>(dib.height)) return false;
   if (dib.bitCount == 32 && HasAlpha(argb)) {
-    for (auto& p : argb) p = WithAlpha(p, (p >> 24) >= kAlphaThreshold);
+    for (auto& p : argb)
+      p = WithAlpha(p, (p >> 24) >= kAlphaThreshold);
     return true;
   }
   for (int y = 0; y < dib.height; ++y) {
@@ -172,8 +176,7 @@ bool DecodePng(std::span<const std::uint8_t> data, Image& out) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   if (png_image_begin_read_from_memory(&png, data.data(), data.size()) == 0) return false;
-  if (png.width == 0 || png.height == 0 || png.width > kMaxIconSide ||
-      png.height > kMaxIconSide) {
+  if (png.width == 0 || png.height == 0 || png.width > kMaxIconSide || png.height > kMaxIconSide) {
     png_image_free(&png);
     return false;
   }
@@ -212,7 +215,8 @@ bool DecodeBitmap(std::span<const std::uint8_t> data, Image& out) {
   Dib dib;
   if (!ReadDib(data, false, kMaxBitmapSide, dib)) return false;
   std::vector<std::uint32_t> argb = ColourPixels(dib);
-  for (auto& p : argb) p = WithAlpha(p, true);
+  for (auto& p : argb)
+    p = WithAlpha(p, true);
   out = Image{dib.width, dib.height, std::move(argb)};
   return true;
 }

@@ -1,5 +1,6 @@
 // DC attributes, fills, pixels, lines, rectangles and the device's capabilities.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -20,8 +21,8 @@ constexpr int kDriverVersion = 0x0300;
 constexpr int kDotsPerInch = 96;
 constexpr double kMillimetresPerInch = 25.4;
 
-long long FloorDiv(long long n, long long d) {
-  long long q = n / d;
+__int128 FloorDiv(__int128 n, __int128 d) {
+  __int128 q = n / d;
   if (n % d != 0 && (n < 0) != (d < 0)) --q;
   return q;
 }
@@ -48,8 +49,13 @@ void WalkLine(int x0, int y0, int x1, int y1, const Rect& bounds, Plot&& plot) {
   last = std::min(last, steps);
   for (long long i = first; i < last; ++i) {
     long long major = major0 + direction * i;
-    long long minor = minor0 + FloorDiv(2 * i * minorDelta + steps, 2 * steps);
-    plot(static_cast<int>(xMajor ? major : minor), static_cast<int>(xMajor ? minor : major));
+    // i and minorDelta both reach 2^32: their product needs more than 64 bits.
+    __int128 twiceSteps = static_cast<__int128>(steps) * 2;
+    __int128 twice = static_cast<__int128>(i) * minorDelta * 2 + steps;
+    long long minor = minor0 + static_cast<long long>(FloorDiv(twice, twiceSteps));
+    int x = kv::gdi::Held(xMajor ? major : minor);
+    int y = kv::gdi::Held(xMajor ? minor : major);
+    plot(x, y);
   }
 }
 
@@ -59,8 +65,7 @@ void DrawLine(Canvas& canvas, const kv::gdi::Pen& pen, POINT from, POINT to) {
   Rect reach = canvas.ClientBounds();
   reach = {reach.left - pen.width, reach.top - pen.width, reach.right + pen.width,
            reach.bottom + pen.width};
-  using kv::gdi::Held;
-  WalkLine(Held(from.x), Held(from.y), Held(to.x), Held(to.y), reach, [&](int x, int y) {
+  WalkLine(from.x, from.y, to.x, to.y, reach, [&](int x, int y) {
     if (pen.width == 1) {
       canvas.Plot(x, y, pen.pixel);
     } else {
@@ -71,7 +76,7 @@ void DrawLine(Canvas& canvas, const kv::gdi::Pen& pen, POINT from, POINT to) {
 }
 
 int Millimetres(int pixels) {
-  return static_cast<int>(pixels * kMillimetresPerInch / kDotsPerInch + 0.5);
+  return static_cast<int>(std::lround(pixels * kMillimetresPerInch / kDotsPerInch));
 }
 
 }  // namespace
@@ -166,8 +171,8 @@ BOOL LineTo(HDC hdc, int x, int y) {
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   DcRef target = FindDc(hdc);
   if (!target) return FALSE;
-  Rect box = kv::gdi::Held(RECT{std::min(left, right), std::min(top, bottom),
-                                std::max(left, right), std::max(top, bottom)});
+  Rect box = kv::gdi::Held(RECT{std::min(left, right), std::min(top, bottom), std::max(left, right),
+                                std::max(top, bottom)});
   const kv::gdi::Pen& pen = target.state->PenOf(*target.dc);
   const kv::gdi::Brush& brush = target.state->BrushOf(*target.dc);
   Canvas canvas(target.state->screen, *target.dc);
@@ -192,17 +197,28 @@ int GetDeviceCaps(HDC hdc, int index) {
   const kv::gdi::Surface& screen = target.state->screen;
   int bpp = target.state->bitsPerPixel;
   switch (index) {
-    case DRIVERVERSION: return kDriverVersion;
-    case TECHNOLOGY: return DT_RASDISPLAY;
-    case HORZSIZE: return Millimetres(screen.width());
-    case VERTSIZE: return Millimetres(screen.height());
-    case HORZRES: return screen.width();
-    case VERTRES: return screen.height();
-    case BITSPIXEL: return bpp;
-    case PLANES: return 1;
-    case NUMCOLORS: return bpp >= 1 && bpp <= 8 ? 1 << bpp : -1;
+    case DRIVERVERSION:
+      return kDriverVersion;
+    case TECHNOLOGY:
+      return DT_RASDISPLAY;
+    case HORZSIZE:
+      return Millimetres(screen.width());
+    case VERTSIZE:
+      return Millimetres(screen.height());
+    case HORZRES:
+      return screen.width();
+    case VERTRES:
+      return screen.height();
+    case BITSPIXEL:
+      return bpp;
+    case PLANES:
+      return 1;
+    case NUMCOLORS:
+      return bpp >= 1 && bpp <= 8 ? 1 << bpp : -1;
     case LOGPIXELSX:
-    case LOGPIXELSY: return kDotsPerInch;
-    default: return 0;
+    case LOGPIXELSY:
+      return kDotsPerInch;
+    default:
+      return 0;
   }
 }

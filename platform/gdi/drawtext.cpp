@@ -28,15 +28,19 @@ constexpr std::u32string_view kEllipsis = U"...";
 
 using CellSpan = std::span<const Cell>;
 
-bool IsSpace(const Cell& c) { return c.codePoint == U' '; }
+bool IsSpace(const Cell& c) {
+  return c.codePoint == U' ';
+}
 
 CellSpan TrimTrailingSpaces(CellSpan line) {
-  while (!line.empty() && IsSpace(line.back())) line = line.first(line.size() - 1);
+  while (!line.empty() && IsSpace(line.back()))
+    line = line.first(line.size() - 1);
   return line;
 }
 
 std::size_t SkipSpaces(CellSpan cells, std::size_t i) {
-  while (i < cells.size() && IsSpace(cells[i])) ++i;
+  while (i < cells.size() && IsSpace(cells[i]))
+    ++i;
   return i;
 }
 
@@ -60,7 +64,8 @@ std::pair<std::size_t, std::size_t> NextBreak(CellSpan cells, std::size_t begin,
   if (lastSpace < i) return {lastSpace, SkipSpaces(cells, lastSpace)};
   // One word is wider than the line: it overflows rather than being cut.
   std::size_t end = i;
-  while (end < cells.size() && !IsSpace(cells[end])) ++end;
+  while (end < cells.size() && !IsSpace(cells[end]))
+    ++end;
   return {end, SkipSpaces(cells, end)};
 }
 
@@ -76,7 +81,9 @@ void AppendWrapped(CellSpan paragraph, int width, std::vector<CellSpan>& lines) 
   }
 }
 
-bool IsLineEnd(const Cell& c) { return c.codePoint == U'\n' || c.codePoint == U'\r'; }
+bool IsLineEnd(const Cell& c) {
+  return c.codePoint == U'\n' || c.codePoint == U'\r';
+}
 
 std::vector<CellSpan> SplitLines(const Cells& cells, UINT format, int width) {
   std::vector<CellSpan> lines;
@@ -88,7 +95,8 @@ std::vector<CellSpan> SplitLines(const Cells& cells, UINT format, int width) {
   std::size_t begin = 0;
   while (begin <= all.size()) {
     std::size_t end = begin;
-    while (end < all.size() && !IsLineEnd(all[end])) ++end;
+    while (end < all.size() && !IsLineEnd(all[end]))
+      ++end;
     CellSpan paragraph = all.subspan(begin, end - begin);
     if ((format & DT_WORDBREAK) != 0) {
       AppendWrapped(paragraph, width, lines);
@@ -110,12 +118,15 @@ Cells Ellipsized(SizedFont& font, CellSpan line, int width) {
   Cells out(line.begin(), line.end());
   if (kv::gdi::CellsWidth(line) <= width) return out;
   Cells dots;
-  for (char32_t c : kEllipsis) dots.push_back({c, font.Advance(c), false});
-  while (!dots.empty() && kv::gdi::CellsWidth(dots) > width) dots.pop_back();
+  for (char32_t c : kEllipsis)
+    dots.push_back({c, font.Advance(c), false});
+  while (!dots.empty() && kv::gdi::CellsWidth(dots) > width)
+    dots.pop_back();
   int room = width - kv::gdi::CellsWidth(dots);
   int used = 0;
   std::size_t keep = 0;
-  while (keep < line.size() && used + line[keep].advance <= room) used += line[keep++].advance;
+  while (keep < line.size() && used + line[keep].advance <= room)
+    used += line[keep++].advance;
   out.resize(TrimTrailingSpaces(line.first(keep)).size());
   out.insert(out.end(), dots.begin(), dots.end());
   return out;
@@ -171,7 +182,8 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format) {
 
   if ((format & DT_CALCRECT) != 0) {
     int widest = 0;
-    for (const Cells& line : lines) widest = std::max(widest, kv::gdi::CellsWidth(line));
+    for (const Cells& line : lines)
+      widest = std::max(widest, kv::gdi::CellsWidth(line));
     rect->right = box.left + widest;
     rect->bottom = box.top + textHeight;
     return textHeight;

@@ -16,8 +16,7 @@ namespace kv::gdi {
 namespace {
 
 // The program shows Czech texts; a face without any of these would print boxes in them.
-constexpr std::u32string_view kCzechLetters =
-    U"ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽáčďéěíňóřšťúůýž";
+constexpr std::u32string_view kCzechLetters = U"ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽáčďéěíňóřšťúůýž";
 
 // Where Debian puts DejaVu, for a fontconfig that finds nothing suitable.
 constexpr const char* kFallbackRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -47,8 +46,12 @@ struct FcFontSetDeleter {
   void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
 };
 
-int CeilPixels(FT_Pos value) { return static_cast<int>((value + 63) >> 6); }
-int RoundPixels(FT_Pos value) { return static_cast<int>((value + 32) >> 6); }
+int CeilPixels(FT_Pos value) {
+  return static_cast<int>((value + 63) >> 6);
+}
+int RoundPixels(FT_Pos value) {
+  return static_cast<int>((value + 32) >> 6);
+}
 
 bool CharsetCoversCzech(const FcPattern* font) {
   FcCharSet* charset = nullptr;
@@ -70,8 +73,8 @@ int IntegerOf(const FcPattern* font, const char* property, int otherwise) {
 
 bool HasWantedStyle(const FcPattern* font, bool bold) {
   int weight = IntegerOf(font, FC_WEIGHT, FC_WEIGHT_REGULAR);
-  bool weightFits = bold ? weight >= FC_WEIGHT_DEMIBOLD
-                         : weight >= FC_WEIGHT_BOOK && weight <= FC_WEIGHT_MEDIUM;
+  bool weightFits =
+      bold ? weight >= FC_WEIGHT_DEMIBOLD : weight >= FC_WEIGHT_BOOK && weight <= FC_WEIGHT_MEDIUM;
   FcBool scalable = FcFalse;
   FcPatternGetBool(font, FC_SCALABLE, 0, &scalable);
   return weightFits && scalable == FcTrue &&
@@ -131,7 +134,9 @@ std::unique_ptr<FontFace> FindFace(FT_Library library, bool bold) {
   return OpenCzechFace(library, FontFile{bold ? kFallbackBold : kFallbackRegular, 0});
 }
 
-bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+bool IsControl(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
 
 // Copies a FreeType bitmap into a top-to-bottom coverage map, whichever way its rows run.
 void CopyCoverage(const FT_Bitmap& bitmap, Glyph& glyph) {
@@ -143,7 +148,8 @@ void CopyCoverage(const FT_Bitmap& bitmap, Glyph& glyph) {
   for (int row = 0; row < glyph.rows; ++row) {
     int stored = bitmap.pitch >= 0 ? row : glyph.rows - 1 - row;
     const unsigned char* src = bitmap.buffer + static_cast<std::ptrdiff_t>(stored) * step;
-    std::copy_n(src, glyph.width, glyph.coverage.begin() + static_cast<std::ptrdiff_t>(row) * glyph.width);
+    std::copy_n(src, glyph.width,
+                glyph.coverage.begin() + static_cast<std::ptrdiff_t>(row) * glyph.width);
   }
 }
 
@@ -151,9 +157,9 @@ void CopyCoverage(const FT_Bitmap& bitmap, Glyph& glyph) {
 
 SizedFont::SizedFont(FontFace* face, FontKey key, bool embolden)
     : face_(face), key_(key), embolden_(embolden), direct_(kDirectRange) {
-  if (face_ != nullptr && (FT_New_Size(face_->get(), &size_) != 0 ||
-                           FT_Activate_Size(size_) != 0 ||
-                           FT_Set_Pixel_Sizes(face_->get(), 0, static_cast<FT_UInt>(key.em)) != 0)) {
+  if (face_ != nullptr &&
+      (FT_New_Size(face_->get(), &size_) != 0 || FT_Activate_Size(size_) != 0 ||
+       FT_Set_Pixel_Sizes(face_->get(), 0, static_cast<FT_UInt>(key.em)) != 0)) {
     face_ = nullptr;
   }
   if (face_ != nullptr) {

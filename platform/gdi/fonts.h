@@ -4,7 +4,6 @@
 // draws nothing but still measures with plausible nominal metrics.
 #pragma once
 
-#include <compare>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -23,7 +22,7 @@ constexpr int kSystemFontEm = 11;
 struct FontKey {
   int em = kSystemFontEm;  // character height in pixels
   bool bold = false;
-  auto operator<=>(const FontKey&) const = default;
+  bool operator<(const FontKey& o) const { return em != o.em ? em < o.em : bold < o.bold; }
 };
 
 struct FontMetrics {

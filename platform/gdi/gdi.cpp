@@ -66,35 +66,46 @@ void Gdi::State::MakeStockObjects() {
   for (int i = 0; i < kSysColourCount; ++i) {
     sysColourBrushes[i] = AddSystemObject(brushes, Brush{SysColourPixel(i)});
   }
+  defaultBrush = brushes.Get(stock[WHITE_BRUSH]);
+  defaultPen = pens.Get(stock[BLACK_PEN]);
+  defaultFont = fonts.Get(stock[SYSTEM_FONT]);
 }
 
 const Brush& Gdi::State::BrushOf(const Dc& dc) const {
   const Brush* b = brushes.Get(dc.brush);
-  return b != nullptr ? *b : *brushes.Get(stock[WHITE_BRUSH]);
+  return b != nullptr ? *b : *defaultBrush;
 }
 
 const Pen& Gdi::State::PenOf(const Dc& dc) const {
   const Pen* p = pens.Get(dc.pen);
-  return p != nullptr ? *p : *pens.Get(stock[BLACK_PEN]);
+  return p != nullptr ? *p : *defaultPen;
 }
 
 const Font& Gdi::State::FontOf(const Dc& dc) const {
   const Font* f = fonts.Get(dc.font);
-  return f != nullptr ? *f : *fonts.Get(stock[SYSTEM_FONT]);
+  return f != nullptr ? *f : *defaultFont;
 }
 
-SizedFont& Gdi::State::SizedFontOf(const Dc& dc) { return text.Sized(FontOf(dc).key); }
+SizedFont& Gdi::State::SizedFontOf(const Dc& dc) {
+  return text.Sized(FontOf(dc).key);
+}
 
 Gdi::Gdi(Platform& platform, int screenWidth, int screenHeight, int bitsPerPixel)
     : state_(std::make_unique<State>(platform, screenWidth, screenHeight, bitsPerPixel)) {}
 
 Gdi::~Gdi() = default;
 
-Surface& Gdi::screen() { return state_->screen; }
+Surface& Gdi::screen() {
+  return state_->screen;
+}
 
-void Gdi::ResizeScreen(int width, int height) { state_->screen.Resize(width, height); }
+void Gdi::ResizeScreen(int width, int height) {
+  state_->screen.Resize(width, height);
+}
 
-int Gdi::bitsPerPixel() const { return state_->bitsPerPixel; }
+int Gdi::bitsPerPixel() const {
+  return state_->bitsPerPixel;
+}
 
 HDC Gdi::CreateWindowDc(HWND window, int originX, int originY, const Region& clip) {
   auto dc = std::make_unique<Dc>();
@@ -146,7 +157,9 @@ const Image* Gdi::IconImage(HICON icon) const {
   return i != nullptr ? &i->image : nullptr;
 }
 
-int Gdi::DefaultFontHeight() const { return state_->text.Sized(FontKey{}).metrics().height; }
+int Gdi::DefaultFontHeight() const {
+  return state_->text.Sized(FontKey{}).metrics().height;
+}
 
 int Gdi::TextWidth(std::u16string_view text) const {
   return CellsWidth(MakeCells(state_->text.Sized(FontKey{}), text, false));

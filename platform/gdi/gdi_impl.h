@@ -16,8 +16,12 @@ namespace kv::gdi {
 constexpr std::uint32_t SwapRedBlue(std::uint32_t c) {
   return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
-constexpr std::uint32_t ToPixel(COLORREF c) { return SwapRedBlue(c & 0xFFFFFF); }
-constexpr COLORREF ToColorRef(std::uint32_t pixel) { return SwapRedBlue(pixel & 0xFFFFFF); }
+constexpr std::uint32_t ToPixel(COLORREF c) {
+  return SwapRedBlue(c & 0xFFFFFF);
+}
+constexpr COLORREF ToColorRef(std::uint32_t pixel) {
+  return SwapRedBlue(pixel & 0xFFFFFF);
+}
 
 struct Brush {
   std::uint32_t pixel = 0;
@@ -81,6 +85,10 @@ struct Gdi::State {
   std::array<std::uint64_t, kStockObjectCount> stock{};  // 0 for an index with no object
   std::array<std::uint64_t, kSysColourCount> sysColourBrushes{};
   FontEngine text;
+  // What a new DC has selected; stock objects live as long as the state.
+  const Brush* defaultBrush = nullptr;
+  const Pen* defaultPen = nullptr;
+  const Font* defaultFont = nullptr;
 
  private:
   void MakeStockObjects();

@@ -29,7 +29,6 @@ const ModeForFlags* ModeFor(UINT flags) {
   return nullptr;
 }
 
-
 }  // namespace
 
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flicker,

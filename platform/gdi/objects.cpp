@@ -109,10 +109,14 @@ BOOL DeleteObject(HGDIOBJ object) {
   std::uint64_t value = FromHandle(object);
   if (state != nullptr) {
     switch (HandleValue::Kind(value)) {
-      case HandleKind::Brush: return DeleteFrom(state->brushes, value);
-      case HandleKind::Pen: return DeleteFrom(state->pens, value);
-      case HandleKind::Font: return DeleteFrom(state->fonts, value);
-      default: break;
+      case HandleKind::Brush:
+        return DeleteFrom(state->brushes, value);
+      case HandleKind::Pen:
+        return DeleteFrom(state->pens, value);
+      case HandleKind::Font:
+        return DeleteFrom(state->fonts, value);
+      default:
+        break;
     }
   }
   SetError(ERROR_INVALID_HANDLE);
@@ -126,10 +130,14 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   kv::gdi::Dc& dc = *target.dc;
   std::uint64_t value = FromHandle(object);
   switch (HandleValue::Kind(value)) {
-    case HandleKind::Brush: return Swap(state.brushes, dc.brush, value, state.stock[WHITE_BRUSH]);
-    case HandleKind::Pen: return Swap(state.pens, dc.pen, value, state.stock[BLACK_PEN]);
-    case HandleKind::Font: return Swap(state.fonts, dc.font, value, state.stock[SYSTEM_FONT]);
-    default: break;
+    case HandleKind::Brush:
+      return Swap(state.brushes, dc.brush, value, state.stock[WHITE_BRUSH]);
+    case HandleKind::Pen:
+      return Swap(state.pens, dc.pen, value, state.stock[BLACK_PEN]);
+    case HandleKind::Font:
+      return Swap(state.fonts, dc.font, value, state.stock[SYSTEM_FONT]);
+    default:
+      break;
   }
   SetError(ERROR_INVALID_HANDLE);
   return nullptr;

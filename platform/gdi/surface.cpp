@@ -11,7 +11,9 @@ namespace kv::gdi {
 
 namespace {
 
-int HeldSide(int side) { return std::clamp(side, 0, Surface::kMaxSide); }
+int HeldSide(int side) {
+  return std::clamp(side, 0, Surface::kMaxSide);
+}
 
 void Report(std::string* error, std::string message) {
   if (error != nullptr) *error = std::move(message);

@@ -38,11 +38,15 @@ constexpr std::array<COLORREF, kSysColourCount> kSysColours = {
     RGB(0x00, 0x00, 0x00),  // COLOR_STATICTEXT
 };
 
-bool IsSysColour(int index) { return index >= 0 && index < kSysColourCount; }
+bool IsSysColour(int index) {
+  return index >= 0 && index < kSysColourCount;
+}
 
 }  // namespace
 
-std::uint32_t SysColourPixel(int index) { return ToPixel(kSysColours[index]); }
+std::uint32_t SysColourPixel(int index) {
+  return ToPixel(kSysColours[index]);
+}
 
 }  // namespace kv::gdi
 

@@ -11,8 +11,12 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHighSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // The code point at text[i], moving i past it.
 char32_t NextCodePoint(std::u16string_view text, std::size_t& i) {
@@ -85,7 +89,8 @@ void ApplySpacing(Cells& cells, const int* dx) {
   for (auto& cell : cells) {
     int units = cell.codePoint > 0xFFFF ? 2 : 1;
     long long advance = 0;
-    for (int i = 0; i < units; ++i) advance += dx[unit++];
+    for (int i = 0; i < units; ++i)
+      advance += dx[unit++];
     cell.advance = kv::gdi::Held(advance);
   }
 }
@@ -115,8 +120,7 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
   if (dc.bkMode == OPAQUE) {
     canvas.Fill({x, y, x + kv::gdi::CellsWidth(cells), y + font.metrics().height}, background);
   }
-  DrawCells(canvas, font, cells, x, y, ToPixel(dc.textColour),
-            target.state->FontOf(dc).underline);
+  DrawCells(canvas, font, cells, x, y, ToPixel(dc.textColour), target.state->FontOf(dc).underline);
   return TRUE;
 }
 
@@ -128,8 +132,8 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, SIZE* size) {
     return FALSE;
   }
   kv::gdi::SizedFont& font = target.state->SizedFontOf(*target.dc);
-  size->cx = kv::gdi::CellsWidth(
-      kv::gdi::MakeCells(font, {text, static_cast<std::size_t>(count)}, false));
+  size->cx =
+      kv::gdi::CellsWidth(kv::gdi::MakeCells(font, {text, static_cast<std::size_t>(count)}, false));
   size->cy = font.metrics().height;
   return TRUE;
 }

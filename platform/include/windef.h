@@ -87,7 +87,6 @@ struct HPEN__ : HGDIOBJ__ {};
 using HPEN = HPEN__*;
 
 // The API's sentinel for a failed open: the all-ones handle.
-// NOLINTNEXTLINE(performance-no-int-to-ptr)
 inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintptr_t{0});
 
 struct POINT {

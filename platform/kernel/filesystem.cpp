@@ -457,7 +457,7 @@ DWORD FileSystem::CreateDirectory(std::u16string_view path) {
   return 0;
 }
 
-DWORD FileSystem::Attributes(std::u16string_view path, DWORD& attributes) {
+DWORD FileSystem::Attributes(std::u16string_view path, DWORD& attributes) const {
   attributes = INVALID_FILE_ATTRIBUTES;
   Parts parts;
   if (DWORD error = ParsePath(path, parts)) return error;
@@ -477,12 +477,12 @@ DWORD FileSystem::Attributes(std::u16string_view path, DWORD& attributes) {
   return 0;
 }
 
-bool FileSystem::Exists(std::u16string_view path) {
+bool FileSystem::Exists(std::u16string_view path) const {
   DWORD attributes = 0;
   return Attributes(path, attributes) == 0;
 }
 
-std::optional<std::string> FileSystem::HostPath(std::u16string_view path) {
+std::optional<std::string> FileSystem::HostPath(std::u16string_view path) const {
   Parts parts;
   if (ParsePath(path, parts) != 0) return std::nullopt;
   Resolved found = Resolve(layerFd_, parts, false);

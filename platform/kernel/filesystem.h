@@ -60,10 +60,10 @@ class FileSystem {
   DWORD Move(std::u16string_view from, std::u16string_view to, bool replaceExisting);
   DWORD CreateDirectory(std::u16string_view path);
   // FILE_ATTRIBUTE_* bits of an existing file or folder.
-  DWORD Attributes(std::u16string_view path, DWORD& attributes);
-  bool Exists(std::u16string_view path);
+  DWORD Attributes(std::u16string_view path, DWORD& attributes) const;
+  bool Exists(std::u16string_view path) const;
   // The host path of an existing file or folder, for the platform's own use.
-  std::optional<std::string> HostPath(std::u16string_view path);
+  std::optional<std::string> HostPath(std::u16string_view path) const;
 
   // Input and output on a descriptor this file system opened. Writes count against the
   // write budget.

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "base/handles.h"
@@ -66,7 +67,8 @@ struct GroupIconEntry {
 // Parses an RT_GROUP_ICON directory; false when it is malformed, is a cursor directory or lists
 // no image.
 bool ParseGroupIcon(std::span<const std::uint8_t> data, std::vector<GroupIconEntry>& out);
-// The entry LoadIconW draws: the 32 x 32 one if there is one, else the largest.
+// Which entry to draw, from a directory ParseGroupIcon accepted (so never an empty one).
+// DefaultIconEntry is LoadIconW's: the 32 x 32 one if there is one, else the largest.
 std::size_t DefaultIconEntry(std::span<const GroupIconEntry> entries);
 // The entry closest to cx x cy; on a tie the larger, then the one with more colours.
 std::size_t ClosestIconEntry(std::span<const GroupIconEntry> entries, int cx, int cy);
@@ -79,7 +81,10 @@ struct Module {
     bool isString = false;
     WORD ordinal = 0;
     std::u16string folded;
-    auto operator<=>(const Key&) const = default;
+    bool operator<(const Key& other) const {
+      return std::tie(isString, ordinal, folded) <
+             std::tie(other.isString, other.ordinal, other.folded);
+    }
   };
 
   std::span<const std::uint8_t> bytes;

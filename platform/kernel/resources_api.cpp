@@ -63,8 +63,11 @@ int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int capacity) {
     kv::SetError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return 0;
   }
+  // Ordinals travel in pointers, as the API defines them.
+  LPCWSTR blockName =
+      MAKEINTRESOURCE(id / kStringsPerBlock + 1);
   const Resource* block =
-      modules->Find(instance, RT_STRING, MAKEINTRESOURCE(id / kStringsPerBlock + 1));
+      modules->Find(instance, RT_STRING, blockName);
   if (block == nullptr) return 0;
   std::span<const std::uint8_t> text =
       kv::kernel::StringInBlock(block->data, id % kStringsPerBlock);

@@ -28,7 +28,6 @@ void PaintButton(HDC dc, const TaskbarButton& button, bool pushed) {
   int shift = pushed ? 1 : 0;  // the face moves down and right when pushed in
   int x = r.left + kButtonPadding + shift;
   LRESULT answer = SendMessageW(button.window, WM_GETICON, ICON_SMALL, 0);
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): the message answers with the handle
   auto icon = reinterpret_cast<HICON>(answer);
   if (icon != nullptr) {
     int y = r.top + (r.bottom - r.top - kSmallIconSize) / 2 + shift;

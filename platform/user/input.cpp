@@ -87,6 +87,14 @@ void User::HandleInput(const InputEvent& e) {
     Rect c = ClientScreenRect(*w);
     impl.Post(target, message, mouseFlags(), MAKELPARAM(e.x - c.left, e.y - c.top));
   };
+  // Moves and ups go to the capture, or else to the client area under the pointer: over a
+  // caption or frame the client has nothing to hear.
+  auto clientUnderPointer = [&]() -> HWND {
+    if (Find(impl.capture) != nullptr) return impl.capture;
+    HWND hit = HitTest(*this, impl.cursor, true);
+    const Window* w = Find(hit);
+    return w != nullptr && ClientScreenRect(*w).Contains(e.x, e.y) ? hit : nullptr;
+  };
 
   switch (e.type) {
     case InputEvent::Type::PointerDown: {
@@ -123,16 +131,14 @@ void User::HandleInput(const InputEvent& e) {
       int b = e.button == 1 ? 1 : 0;
       impl.cursor = {e.x, e.y};
       impl.buttonDown[b] = false;
-      HWND target =
-          Find(impl.capture) != nullptr ? impl.capture : HitTest(*this, impl.cursor, true);
+      HWND target = clientUnderPointer();
       if (target == desktop_ || Disabled(*this, TopLevelOf(target))) return;
       postPointer(target, ButtonMessage(b, false, false));
       return;
     }
     case InputEvent::Type::PointerMove: {
       impl.cursor = {e.x, e.y};
-      HWND target =
-          Find(impl.capture) != nullptr ? impl.capture : HitTest(*this, impl.cursor, true);
+      HWND target = clientUnderPointer();
       if (target == desktop_ || Disabled(*this, TopLevelOf(target))) return;
       if (!impl.queue.empty() && impl.queue.back().message == WM_MOUSEMOVE &&
           impl.queue.back().hwnd == target) {

@@ -4,9 +4,6 @@
 
 namespace kv::user {
 
-namespace {
-
-// What of a window's whole rectangle (frame included) shows on the screen.
 Region VisibleWindow(const User& u, const Window& w) {
   if (!u.IsVisible(w)) return {};
   Region region(u.ScreenRect(w));
@@ -24,6 +21,8 @@ Region VisibleWindow(const User& u, const Window& w) {
   }
   return region;
 }
+
+namespace {
 
 Region IntersectRegions(const Region& a, const Region& b) {
   Region out;

@@ -61,8 +61,10 @@ HICON LoadIconResource(HINSTANCE instance, LPCWSTR name, const IconChoice& choic
   std::size_t pick = choice.closest
                          ? kv::kernel::ClosestIconEntry(entries, choice.width, choice.height)
                          : kv::kernel::DefaultIconEntry(entries);
+  // Ordinals travel in pointers, as the API defines them.
+  LPCWSTR iconName = MAKEINTRESOURCE(entries[pick].iconId);
   const kv::kernel::Resource* icon =
-      modules->Find(instance, RT_ICON, MAKEINTRESOURCE(entries[pick].iconId));
+      modules->Find(instance, RT_ICON, iconName);
   if (icon == nullptr) return nullptr;
   Image image;
   if (!kv::gdi::DecodeIconImage(icon->data, image) || !IsWhole(image)) {

@@ -59,6 +59,7 @@ struct User::Impl {
 
   // Invalidates whatever shows in the given screen area, in every window.
   void InvalidateScreenArea(const Rect& area);
+  void InvalidateScreenArea(const Region& area);
   // Invalidates a window's whole area, frame included.
   void InvalidateWhole(Window& w);
   void NotifyShell(HWND window);
@@ -93,6 +94,9 @@ struct User::Impl {
   void PresentIfDirty();
 };
 
+// What of a window's whole rectangle (frame included) shows on the screen: what it uncovers
+// when it goes.
+Region VisibleWindow(const User& u, const Window& w);
 // The caption's close box on the screen; empty when the window has none.
 Rect CloseBoxRect(const User& u, const Window& w);
 // The deepest shown window at a screen point; disabled children answer for their parent.

@@ -82,6 +82,11 @@ void User::Impl::InvalidateScreenArea(const Rect& area) {
   });
 }
 
+void User::Impl::InvalidateScreenArea(const Region& area) {
+  for (const Rect& r : area.rects())
+    InvalidateScreenArea(r);
+}
+
 void User::Impl::NotifyShell(HWND window) {
   HWND observer = user.shellObserver_;
   if (Get(observer) == nullptr || window == observer) return;
@@ -95,10 +100,10 @@ bool User::Impl::Move(Window& w, const Rect& rect, bool repaint) {
   if (w.rect == rect) return false;
   Rect old = w.rect;
   bool visible = user.IsVisible(w);
-  Rect oldScreen = user.ScreenRect(w);
+  Region oldShown = VisibleWindow(user, w);
   w.rect = rect;
   if (visible && repaint) {
-    InvalidateScreenArea(oldScreen);
+    InvalidateScreenArea(oldShown);
     InvalidateWhole(w);
   }
   HWND h = w.handle;
@@ -220,7 +225,7 @@ void ShowInternal(User& u, Window& w, bool show, bool activate) {
     Window* again = u.Find(h);
     if (again == nullptr) return;
     bool wasVisible = u.IsVisible(*again);
-    Rect area = u.ScreenRect(*again);
+    Region area = VisibleWindow(u, *again);
     again->style &= ~static_cast<DWORD>(WS_VISIBLE);
     if (wasVisible) impl.InvalidateScreenArea(area);
     if (InSubtree(u, u.focus(), h)) impl.SetFocusTo(isTop ? nullptr : again->parent);
@@ -277,6 +282,7 @@ Rect PlaceWindow(const User& u, bool child, int x, int y, int width, int height,
 }  // namespace kv::user
 
 using kv::Rect;
+using kv::Region;
 using kv::SetError;
 using kv::user::Current;
 using kv::user::User;
@@ -384,7 +390,7 @@ BOOL DestroyWindow(HWND window) {
     }
   }
   if (u->IsVisible(*w)) {
-    Rect area = u->ScreenRect(*w);
+    Region area = kv::user::VisibleWindow(*u, *w);
     w->style &= ~static_cast<DWORD>(WS_VISIBLE);
     impl.InvalidateScreenArea(area);
   } else {
@@ -474,12 +480,19 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
   bool isTop = w->parent == u->desktop();
   if ((flags & SWP_NOZORDER) == 0) {
     if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
-    if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~static_cast<DWORD>(WS_EX_TOPMOST);
+    // At the bottom a window is below the others, so it can no longer stay above them.
+    if (insertAfter == HWND_NOTOPMOST || insertAfter == HWND_BOTTOM) {
+      w->exStyle &= ~static_cast<DWORD>(WS_EX_TOPMOST);
+    }
     Window* parent = u->Find(w->parent);
     std::vector<HWND> before = parent->children;
+    Region shownBefore = kv::user::VisibleWindow(*u, *w);
     impl.InsertChild(*parent, window, insertAfter);
-    if (parent->children != before && u->IsVisible(*w))
-      impl.InvalidateScreenArea(u->ScreenRect(*w));
+    // Lowered, it uncovers what it showed of itself; raised, it shows more of itself.
+    if (parent->children != before) {
+      impl.InvalidateScreenArea(shownBefore);
+      impl.InvalidateScreenArea(kv::user::VisibleWindow(*u, *w));
+    }
   }
   Rect r = w->rect;
   if ((flags & SWP_NOMOVE) == 0) r = {x, y, x + r.Width(), y + r.Height()};

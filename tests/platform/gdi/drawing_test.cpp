@@ -58,7 +58,7 @@ TEST_F(DrawingTest, FillLandsOnlyInsideTheClipRegionShiftedByTheOrigin) {
 
 TEST_F(DrawingTest, SystemColourIndexPlusOneFillsWithThatColour) {
   RECT r{0, 0, 4, 4};
-  EXPECT_NE(FillRect(dc_, &r, reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_HIGHLIGHT + 1))), 0);
+  EXPECT_NE(FillRect(dc_, &r, ToHandle<HBRUSH>(COLOR_HIGHLIGHT + 1)), 0);
   EXPECT_EQ(At(2, 2), GetSysColor(COLOR_HIGHLIGHT));
 }
 
@@ -94,10 +94,12 @@ TEST_F(DrawingTest, LinesRunFromThePenPositionAndLeaveOutTheEndPoint) {
     EXPECT_TRUE(LineTo(dc_, c.to.x, c.to.y));
     int red = 0;
     for (int y = 0; y < 10; ++y) {
-      for (int x = 0; x < 10; ++x) red += At(x, y) == kRed;
+      for (int x = 0; x < 10; ++x)
+        red += At(x, y) == kRed;
     }
     EXPECT_EQ(red, static_cast<int>(c.drawn.size()));
-    for (POINT p : c.drawn) EXPECT_EQ(At(p.x, p.y), kRed) << p.x << "," << p.y;
+    for (POINT p : c.drawn)
+      EXPECT_EQ(At(p.x, p.y), kRed) << p.x << "," << p.y;
     EXPECT_EQ(At(c.to.x, c.to.y), kWhite);
   }
   // The next line starts where the last one ended.
@@ -194,7 +196,8 @@ TEST_F(DrawingTest, FocusRectangleIsDottedAndDrawingItTwiceRemovesIt) {
   EXPECT_EQ(At(5, 5), RGB(0xC0, 0xC0, 0xC0));
   EXPECT_TRUE(DrawFocusRect(dc_, &r));
   for (int y = 0; y < 12; ++y) {
-    for (int x = 0; x < 14; ++x) EXPECT_EQ(At(x, y), RGB(0xC0, 0xC0, 0xC0)) << x << "," << y;
+    for (int x = 0; x < 14; ++x)
+      EXPECT_EQ(At(x, y), RGB(0xC0, 0xC0, 0xC0)) << x << "," << y;
   }
   RECT huge{-2000000000, -2000000000, 2000000000, 2000000000};
   EXPECT_TRUE(DrawFocusRect(dc_, &huge));
@@ -206,11 +209,13 @@ TEST_F(DrawingTest, SystemColoursFollowTheClassicScheme) {
     COLORREF colour;
   };
   const Case cases[] = {
-      {COLOR_BACKGROUND, 0x808000}, {COLOR_WINDOW, 0xFFFFFF},      {COLOR_WINDOWTEXT, 0},
-      {COLOR_HIGHLIGHT, 0x800000},  {COLOR_HIGHLIGHTTEXT, 0xFFFFFF}, {COLOR_BTNFACE, 0xC0C0C0},
-      {COLOR_BTNSHADOW, 0x808080},  {COLOR_BTNHIGHLIGHT, 0xFFFFFF}, {COLOR_3DDKSHADOW, 0},
-      {COLOR_ACTIVECAPTION, 0x800000}, {COLOR_CAPTIONTEXT, 0xFFFFFF},
-      {COLOR_INACTIVECAPTION, 0x808080}, {COLOR_GRAYTEXT, 0x808080}, {COLOR_INFOBK, 0xE1FFFF},
+      {COLOR_BACKGROUND, 0x808000},    {COLOR_WINDOW, 0xFFFFFF},
+      {COLOR_WINDOWTEXT, 0},           {COLOR_HIGHLIGHT, 0x800000},
+      {COLOR_HIGHLIGHTTEXT, 0xFFFFFF}, {COLOR_BTNFACE, 0xC0C0C0},
+      {COLOR_BTNSHADOW, 0x808080},     {COLOR_BTNHIGHLIGHT, 0xFFFFFF},
+      {COLOR_3DDKSHADOW, 0},           {COLOR_ACTIVECAPTION, 0x800000},
+      {COLOR_CAPTIONTEXT, 0xFFFFFF},   {COLOR_INACTIVECAPTION, 0x808080},
+      {COLOR_GRAYTEXT, 0x808080},      {COLOR_INFOBK, 0xE1FFFF},
   };
   RECT r{0, 0, 1, 1};
   for (const Case& c : cases) {

@@ -20,7 +20,8 @@ void Put16(Bytes& b, std::size_t at, std::uint16_t v) {
   b[at + 1] = v >> 8;
 }
 void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
+  for (int i = 0; i < 4; ++i)
+    b[at + i] = (v >> (8 * i)) & 0xFF;
 }
 
 Bytes InfoHeader(int width, int height, int bits, std::uint32_t colours = 0) {
@@ -48,9 +49,11 @@ Bytes SixteenColourIcon() {
   AddColour(b, 0, 0, 0);
   AddColour(b, 255, 0, 0);
   AddColour(b, 0, 0, 255);
-  for (int i = 3; i < 16; ++i) AddColour(b, 9, 9, 9);
+  for (int i = 3; i < 16; ++i)
+    AddColour(b, 9, 9, 9);
   for (int stored = 0; stored < 16; ++stored) {  // bottom-up, 8 bytes a row
-    for (int pair = 0; pair < 8; ++pair) b.push_back(pair < 4 ? 0x11 : 0x22);
+    for (int pair = 0; pair < 8; ++pair)
+      b.push_back(pair < 4 ? 0x11 : 0x22);
   }
   for (int stored = 0; stored < 16; ++stored) {  // 16 mask bits padded to 4 bytes
     bool topRow = stored == 15;
@@ -69,8 +72,8 @@ TEST(DecodeIconImage, ReadsAFourBitIconAndHonoursItsMask) {
   ASSERT_TRUE(DecodeIconImage(SixteenColourIcon(), image));
   EXPECT_EQ(image.width, 16);
   EXPECT_EQ(image.height, 16);
-  EXPECT_EQ(PixelOf(image, 5, 0) >> 24, 0u);   // top row
-  EXPECT_EQ(PixelOf(image, 0, 9) >> 24, 0u);   // left column
+  EXPECT_EQ(PixelOf(image, 5, 0) >> 24, 0u);  // top row
+  EXPECT_EQ(PixelOf(image, 0, 9) >> 24, 0u);  // left column
   EXPECT_EQ(PixelOf(image, 1, 1), kRedArgb);
   EXPECT_EQ(PixelOf(image, 7, 15), kRedArgb);
   EXPECT_EQ(PixelOf(image, 8, 1), kBlueArgb);
@@ -111,7 +114,7 @@ TEST(DecodeIconImage, RefusesMalformedData) {
 
 TEST(DecodeIconImage, ThirtyTwoBitIconsUseTheirAlpha) {
   Bytes b = InfoHeader(2, 4, 32);
-  b.insert(b.end(), {0, 0, 255, 255, 0, 0, 255, 0});  // bottom row: opaque red, clear red
+  b.insert(b.end(), {0, 0, 255, 255, 0, 0, 255, 0});    // bottom row: opaque red, clear red
   b.insert(b.end(), {255, 0, 0, 255, 255, 0, 0, 255});  // top row: opaque blue
   b.insert(b.end(), 8, 0xFF);  // a mask saying "all transparent" loses to the alpha channel
   Image image;
@@ -147,14 +150,14 @@ TEST(DecodeIconImage, ReadsPngStreamsAndRefusesBrokenOnes) {
   EXPECT_FALSE(DecodeIconImage(truncated, image));
   Bytes signatureOnly(png.begin(), png.begin() + 8);
   EXPECT_FALSE(DecodeIconImage(signatureOnly, image));
-  std::vector<std::uint8_t> wide(300 * 4, 255);
+  std::vector<std::uint8_t> wide(std::size_t{300} * 4, 255);
   EXPECT_FALSE(DecodeIconImage(EncodePng(300, 1, wide), image));
 }
 
 TEST(DecodeBitmap, ReadsBottomUpAndTopDownRows) {
   auto twoByTwo = [](int height) {
     Bytes b = InfoHeader(2, height, 24);
-    b.insert(b.end(), {0, 0, 255, 255, 0, 0, 0, 0});  // first stored row: red, blue, padding
+    b.insert(b.end(), {0, 0, 255, 255, 0, 0, 0, 0});      // first stored row: red, blue, padding
     b.insert(b.end(), {0, 255, 0, 255, 255, 255, 0, 0});  // second: green, white
     return b;
   };
@@ -191,9 +194,7 @@ TEST(DecodeBitmap, ReadsBottomUpAndTopDownRows) {
 class IconDrawingTest : public GdiTest {
  protected:
   // 2 x 2: red, transparent / blue, red.
-  Image Sample() {
-    return Image{2, 2, {kRedArgb, 0x0000FF00, kBlueArgb, kRedArgb}};
-  }
+  Image Sample() { return Image{2, 2, {kRedArgb, 0x0000FF00, kBlueArgb, kRedArgb}}; }
 };
 
 TEST_F(IconDrawingTest, TransparentPixelsLeaveTheScreenAlone) {
@@ -240,7 +241,8 @@ TEST_F(IconDrawingTest, RefusesBadImagesAndArguments) {
 
 TEST(Surface, WritesAPngThatReadsBackTheSame) {
   Surface surface(5, 3);
-  for (int i = 0; i < 15; ++i) surface.pixels()[i] = 0x102030u * static_cast<std::uint32_t>(i);
+  for (int i = 0; i < 15; ++i)
+    surface.pixels()[i] = 0x102030u * static_cast<std::uint32_t>(i);
   std::string path = ::testing::TempDir() + "/gdi_surface_test.png";
   std::string error;
   ASSERT_TRUE(surface.WritePng(path, &error)) << error;
@@ -253,7 +255,7 @@ TEST(Surface, WritesAPngThatReadsBackTheSame) {
   png.format = PNG_FORMAT_RGB;
   std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(png));
   ASSERT_NE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr), 0);
-  for (int i = 0; i < 15; ++i) {
+  for (std::size_t i = 0; i < 15; ++i) {
     std::uint32_t p = surface.pixels()[i];
     EXPECT_EQ(rgb[i * 3], (p >> 16) & 0xFF);
     EXPECT_EQ(rgb[i * 3 + 1], (p >> 8) & 0xFF);

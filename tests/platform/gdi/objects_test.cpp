@@ -34,8 +34,8 @@ TEST_F(ObjectsTest, CreatedObjectsAreCountedUntilDeletedAndStaleHandlesFail) {
   // Deleted once, they are stale: a second delete, a select or a fill must refuse them, even
   // after the slot has been reused by a new object.
   HBRUSH reused = CreateSolidBrush(RGB(7, 8, 9));
-  for (HGDIOBJ stale : {static_cast<HGDIOBJ>(brush), static_cast<HGDIOBJ>(pen),
-                        static_cast<HGDIOBJ>(font)}) {
+  for (HGDIOBJ stale :
+       {static_cast<HGDIOBJ>(brush), static_cast<HGDIOBJ>(pen), static_cast<HGDIOBJ>(font)}) {
     platform_.lastError = 0;
     EXPECT_FALSE(DeleteObject(stale));
     EXPECT_EQ(platform_.lastError, static_cast<std::uint32_t>(ERROR_INVALID_HANDLE));
@@ -54,7 +54,7 @@ TEST_F(ObjectsTest, ForeignAndNullHandlesAreRefused) {
   // A brush posing as a DC, a DC posing as a GDI object, made-up values and null.
   HDC brushAsDc = reinterpret_cast<HDC>(brush);
   HGDIOBJ dcAsObject = reinterpret_cast<HGDIOBJ>(dc_);
-  HGDIOBJ madeUp = reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(0x1234));
+  HGDIOBJ madeUp = ToHandle<HGDIOBJ>(0x1234);
   platform_.lastError = 0;
   EXPECT_EQ(SetTextColor(brushAsDc, 0), CLR_INVALID);
   EXPECT_EQ(platform_.lastError, static_cast<std::uint32_t>(ERROR_INVALID_HANDLE));
@@ -85,8 +85,10 @@ TEST_F(ObjectsTest, StockObjectsAndSystemBrushesSurviveDeleteObject) {
     int index;
     COLORREF colour;
   };
-  const Case brushes[] = {{WHITE_BRUSH, RGB(255, 255, 255)}, {LTGRAY_BRUSH, RGB(0xC0, 0xC0, 0xC0)},
-                          {GRAY_BRUSH, RGB(0x80, 0x80, 0x80)}, {DKGRAY_BRUSH, RGB(0x40, 0x40, 0x40)},
+  const Case brushes[] = {{WHITE_BRUSH, RGB(255, 255, 255)},
+                          {LTGRAY_BRUSH, RGB(0xC0, 0xC0, 0xC0)},
+                          {GRAY_BRUSH, RGB(0x80, 0x80, 0x80)},
+                          {DKGRAY_BRUSH, RGB(0x40, 0x40, 0x40)},
                           {BLACK_BRUSH, RGB(0, 0, 0)}};
   RECT r{0, 0, 2, 2};
   for (const Case& c : brushes) {
@@ -155,7 +157,7 @@ TEST_F(ObjectsTest, DcAttributesReturnTheirPreviousValues) {
 }
 
 TEST_F(ObjectsTest, WindowDcsAreTrackedAndReleasedOnce) {
-  HWND window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x7777));
+  HWND window = ToHandle<HWND>(0x7777);
   std::size_t before = Live(HandleKind::Dc);
   HDC dc = gdi_.CreateWindowDc(window, 3, 4, Region(Rect{0, 0, 10, 10}));
   EXPECT_EQ(Live(HandleKind::Dc), before + 1);
@@ -173,11 +175,18 @@ TEST_F(ObjectsTest, DeviceCapsDescribeTheScreen) {
     int value;
   };
   const Case cases[] = {
-      {HORZRES, kWidth}, {VERTRES, kHeight},       {BITSPIXEL, 16},
-      {PLANES, 1},       {NUMCOLORS, -1},          {DRIVERVERSION, 0x0300},
-      {TECHNOLOGY, DT_RASDISPLAY}, {LOGPIXELSX, 96}, {LOGPIXELSY, 96},
+      {HORZRES, kWidth},
+      {VERTRES, kHeight},
+      {BITSPIXEL, 16},
+      {PLANES, 1},
+      {NUMCOLORS, -1},
+      {DRIVERVERSION, 0x0300},
+      {TECHNOLOGY, DT_RASDISPLAY},
+      {LOGPIXELSX, 96},
+      {LOGPIXELSY, 96},
   };
-  for (const Case& c : cases) EXPECT_EQ(GetDeviceCaps(dc_, c.index), c.value) << c.index;
+  for (const Case& c : cases)
+    EXPECT_EQ(GetDeviceCaps(dc_, c.index), c.value) << c.index;
 
   Gdi paletted(platform_, 320, 240, 8);
   platform_.gdi = &paletted;

@@ -32,7 +32,8 @@ class TextTest : public GdiTest {
   int Count(COLORREF colour) {
     int n = 0;
     for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) n += At(x, y) == colour;
+      for (int x = 0; x < kWidth; ++x)
+        n += At(x, y) == colour;
     }
     return n;
   }
@@ -58,7 +59,8 @@ TEST_F(TextTest, CzechTextInksItsMeasuredExtentInTheTextColour) {
   SIZE size = Extent(text);
   ASSERT_GT(size.cx, 30);
   ASSERT_LT(size.cx, kWidth);
-  EXPECT_TRUE(ExtTextOutW(dc_, 2, 3, 0, nullptr, text.data(), static_cast<UINT>(text.size()), nullptr));
+  EXPECT_TRUE(
+      ExtTextOutW(dc_, 2, 3, 0, nullptr, text.data(), static_cast<UINT>(text.size()), nullptr));
   Rect ink = Ink();
   EXPECT_FALSE(ink.Empty());
   EXPECT_GE(ink.left, 2);
@@ -144,7 +146,8 @@ TEST_F(TextTest, AmpersandMarksAnUnderlinedMnemonicUnlessNoPrefix) {
   DrawTextW(dc_, u"File", -1, &r, DT_SINGLELINE);
   std::vector<COLORREF> plain;
   for (int y = 0; y < 20; ++y) {
-    for (int x = 0; x < kWidth; ++x) plain.push_back(At(x, y));
+    for (int x = 0; x < kWidth; ++x)
+      plain.push_back(At(x, y));
   }
   Clear(kPaper);
   DrawTextW(dc_, u"&File", -1, &r, DT_SINGLELINE);

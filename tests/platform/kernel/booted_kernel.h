@@ -21,7 +21,7 @@ namespace kv::kernel::testing {
 
 // The API's failure handle, converted once.
 inline const HANDLE kInvalidHandle =
-    INVALID_HANDLE_VALUE;  // NOLINT(performance-no-int-to-ptr): the API's sentinel
+    INVALID_HANDLE_VALUE;
 
 class BootedKernel : public ::testing::Test {
  protected:

@@ -13,6 +13,8 @@
 namespace kv::kernel::testing {
 namespace {
 
+// Resource ordinals and made-up handles are integers in pointers, as the API defines them.
+
 constexpr WORD kNeutral = 0x0000;
 constexpr WORD kEnglishUs = 0x0409;
 constexpr WORD kCzech = 0x0405;
@@ -410,6 +412,7 @@ TEST(GroupIconTest, ChoosesTheEntryToDraw) {
   EXPECT_EQ(DefaultIconEntry(entries({{16, 16, 4}, {64, 64, 4}, {48, 48, 4}})), 1u);
   EXPECT_EQ(DefaultIconEntry(entries({{32, 32, 4}, {32, 32, 8}})), 1u);
 }
+
 
 }  // namespace
 }  // namespace kv::kernel::testing

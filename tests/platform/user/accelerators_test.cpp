@@ -11,6 +11,8 @@
 namespace kv::user {
 namespace {
 
+// Resource ordinals and made-up handles are integers in pointers, as the API defines them.
+
 using kernel::testing::ResBuilder;
 
 std::vector<ACCEL> Parse(const std::vector<std::uint8_t>& data) {
@@ -106,6 +108,7 @@ TEST_F(AcceleratorsTest, CreatedTablesCopyTheEntries) {
   EXPECT_EQ(CreateAcceleratorTableW(nullptr, 1), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
+
 
 }  // namespace
 }  // namespace kv::user

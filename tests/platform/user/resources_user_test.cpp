@@ -9,6 +9,8 @@
 namespace kv::user {
 namespace {
 
+// Resource ordinals and made-up handles are integers in pointers, as the API defines them.
+
 using kernel::testing::ResBuilder;
 
 constexpr std::uint32_t kTransparent = 0x00000000;
@@ -119,6 +121,7 @@ TEST_F(IconsTest, CorruptIconsFail) {
   }
   EXPECT_EQ(platform_.handles.Live(HandleKind::Icon), 0u);
 }
+
 
 }  // namespace
 }  // namespace kv::user

@@ -39,7 +39,8 @@ struct Call {
 };
 
 // A presenter that plays a script: each time the message loop waits, the next step runs (it may
-// look at the windows) and the events it gives are delivered one per wait, as a user's would.
+// look at the windows, or act itself) and the events it gives are delivered one per wait, as a
+// user's would.
 // With no step left it moves the manual clock to the next timer deadline, and without one it
 // ends the loop with PostQuitMessage(kOutOfScript), so a test can never hang.
 class ScriptedDisplay final : public Display {
@@ -52,10 +53,12 @@ class ScriptedDisplay final : public Display {
 
   void Present(const FrameView&) override {}
   bool WaitEvent(InputEvent& event, std::uint64_t deadlineMs) override {
-    while (pending_.empty() && !steps_.empty()) {
+    if (pending_.empty() && !steps_.empty()) {
       Step step = std::move(steps_.front());
       steps_.pop_front();
-      for (const InputEvent& e : step()) pending_.push_back(e);
+      for (const InputEvent& e : step())
+        pending_.push_back(e);
+      if (pending_.empty()) return false;  // the step acted itself: let the loop look again
     }
     if (!pending_.empty()) {
       event = pending_.front();
@@ -132,8 +135,8 @@ class UserTest : public ::testing::Test {
   }
 
   HWND Create(DWORD style, RECT r, HWND parent = nullptr, int id = 0, DWORD exStyle = 0) {
-    return CreateWindowExW(exStyle, kProbeClass, u"probe", style, r.left, r.top,
-                           r.right - r.left, r.bottom - r.top, parent,
+    return CreateWindowExW(exStyle, kProbeClass, u"probe", style, r.left, r.top, r.right - r.left,
+                           r.bottom - r.top, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
   }
 
@@ -173,7 +176,7 @@ class UserTest : public ::testing::Test {
     }
   }
 
-  COLORREF At(int x, int y) const {
+  COLORREF At(int x, int y) {
     std::uint32_t p = gdi_->screen().Pixel(x, y);
     return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
   }
@@ -222,7 +225,9 @@ class UserTest : public ::testing::Test {
 };
 
 // RECTs compared and printed as the platform's rectangles.
-inline Rect R(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+inline Rect R(const RECT& r) {
+  return {r.left, r.top, r.right, r.bottom};
+}
 inline Rect WindowRectOf(HWND w) {
   RECT r{};
   GetWindowRect(w, &r);
