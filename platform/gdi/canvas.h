@@ -39,7 +39,6 @@ class Canvas {
 
   // Narrows the clip to a client rectangle.
   void Restrict(const Rect& client);
-  bool Empty() const { return clip_.empty(); }
   // The clip's bounds in client coordinates.
   Rect ClientBounds() const;
 

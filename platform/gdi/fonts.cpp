@@ -233,11 +233,6 @@ void FontEngine::Load() {
   if (regular_) bold_ = FindFace(library_, true);
 }
 
-bool FontEngine::HasFont() {
-  Load();
-  return regular_ != nullptr;
-}
-
 int FontEngine::EmForHeight(long lfHeight) {
   if (lfHeight == 0) return kSystemFontEm;
   long long height = lfHeight;

@@ -99,8 +99,6 @@ class FontEngine {
   // cell height, zero the system font. Held to a sane range.
   int EmForHeight(long lfHeight);
   SizedFont& Sized(FontKey key);
-  // True when a real font file is in use (false: nominal metrics, nothing drawn).
-  bool HasFont();
 
  private:
   void Load();

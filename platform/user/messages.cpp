@@ -50,10 +50,11 @@ LRESULT User::Impl::Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam
   return r;
 }
 
-bool User::Impl::NextPaint(MSG& msg) {
+bool User::Impl::NextPaint(MSG& msg, HWND filter) {
   HWND found = nullptr;
   user.ForEachWindow([&](Window& w, int) {
     if (found != nullptr || w.proc == nullptr) return;
+    if (filter != nullptr && w.handle != filter) return;
     if ((!w.update.Empty() || w.frameDirty) && user.IsVisible(w)) found = w.handle;
   });
   if (found == nullptr) return false;
@@ -72,10 +73,11 @@ std::uint64_t User::Impl::NextTimerDue() const {
   return due;
 }
 
-bool User::Impl::NextTimer(MSG& msg) {
+bool User::Impl::NextTimer(MSG& msg, HWND filter) {
   std::uint64_t now = Now();
   Timer* best = nullptr;
   for (Timer& t : timers) {
+    if (filter != nullptr && t.window != filter) continue;
     if (t.due <= now && (best == nullptr || t.due < best->due)) best = &t;
   }
   if (best == nullptr) return false;
@@ -121,11 +123,9 @@ bool User::Impl::Fetch(MSG& msg, HWND filter, UINT min, UINT max, bool remove, b
       if (remove) quitPosted = false;
       return true;
     }
-    if (InRange(WM_PAINT, min, max) && NextPaint(msg) &&
-        (filter == nullptr || msg.hwnd == filter)) {
-      return true;
-    }
-    if (InRange(WM_TIMER, min, max) && remove && NextTimer(msg)) return true;
+    if (InRange(WM_PAINT, min, max) && NextPaint(msg, filter)) return true;
+    // A peek that leaves the message in place reports no timer: taking it is what re-arms it.
+    if (InRange(WM_TIMER, min, max) && remove && NextTimer(msg, filter)) return true;
     if (!wait) return false;
 
     PresentIfDirty();

@@ -63,8 +63,7 @@ HICON LoadIconResource(HINSTANCE instance, LPCWSTR name, const IconChoice& choic
                          : kv::kernel::DefaultIconEntry(entries);
   // Ordinals travel in pointers, as the API defines them.
   LPCWSTR iconName = MAKEINTRESOURCE(entries[pick].iconId);
-  const kv::kernel::Resource* icon =
-      modules->Find(instance, RT_ICON, iconName);
+  const kv::kernel::Resource* icon = modules->Find(instance, RT_ICON, iconName);
   if (icon == nullptr) return nullptr;
   Image image;
   if (!kv::gdi::DecodeIconImage(icon->data, image) || !IsWhole(image)) {

@@ -69,6 +69,8 @@ struct User::Impl {
   // Non-client metrics of a window: the thickness of its frame and caption.
   int BorderWidth(const Window& w) const;
   int CaptionHeight(const Window& w) const;
+  // Where WM_MOVE says the window is: its client area's origin in the parent's coordinates.
+  Rect ClientOrigin(const Window& w) const;
   void PaintFrame(Window& w);
 
   // Activation and focus.
@@ -86,8 +88,9 @@ struct User::Impl {
   bool Move(Window& w, const Rect& rect, bool repaint);
 
   // The message loop's picks.
-  bool NextPaint(MSG& msg);
-  bool NextTimer(MSG& msg);
+  // The first window (of filter, when given) that needs painting, and the first due timer.
+  bool NextPaint(MSG& msg, HWND filter);
+  bool NextTimer(MSG& msg, HWND filter);
   std::uint64_t NextTimerDue() const;
   void KillWindowTimers(HWND window);
   bool Fetch(MSG& msg, HWND filter, UINT min, UINT max, bool remove, bool wait);

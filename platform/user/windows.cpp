@@ -24,6 +24,11 @@ int User::Impl::BorderWidth(const Window& w) const {
   return b;
 }
 
+Rect User::Impl::ClientOrigin(const Window& w) const {
+  int b = BorderWidth(w);
+  return {w.rect.left + b, w.rect.top + b + CaptionHeight(w), 0, 0};
+}
+
 int User::Impl::CaptionHeight(const Window& w) const {
   return (w.style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0;
 }
@@ -108,7 +113,8 @@ bool User::Impl::Move(Window& w, const Rect& rect, bool repaint) {
   }
   HWND h = w.handle;
   if (old.left != rect.left || old.top != rect.top) {
-    Send(h, WM_MOVE, 0, MAKELPARAM(rect.left, rect.top));
+    Rect c = ClientOrigin(w);
+    Send(h, WM_MOVE, 0, MAKELPARAM(c.left, c.top));
   }
   Window* again = Get(h);
   if (again != nullptr && (old.Width() != rect.Width() || old.Height() != rect.Height())) {
@@ -357,7 +363,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   Rect client = u->ClientRect(*created);
   impl.Send(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.Width(), client.Height()));
   if ((created = u->Find(h)) == nullptr) return nullptr;
-  impl.Send(h, WM_MOVE, 0, MAKELPARAM(created->rect.left, created->rect.top));
+  Rect origin = impl.ClientOrigin(*created);
+  impl.Send(h, WM_MOVE, 0, MAKELPARAM(origin.left, origin.top));
   if ((created = u->Find(h)) == nullptr) return nullptr;
   if ((style & WS_VISIBLE) != 0) kv::user::ShowInternal(*u, *created, true, true);
   if (!child) impl.NotifyShell(h);

@@ -9,40 +9,8 @@ namespace {
 
 using Type = InputEvent::Type;
 
-struct Modifier {
-  unsigned flag, vk;
-};
-constexpr Modifier kModifiers[] = {{InputEvent::kShift, VK_SHIFT},
-                                   {InputEvent::kControl, VK_CONTROL},
-                                   {InputEvent::kAlt, VK_MENU}};
-
-// A key pressed and released with its modifiers held around it, as a keyboard reports them.
-std::vector<InputEvent> Press(unsigned vk, unsigned modifiers = 0) {
-  std::vector<InputEvent> events;
-  unsigned held = 0;
-  for (const Modifier& m : kModifiers) {
-    if ((modifiers & m.flag) == 0) continue;
-    held |= m.flag;
-    events.push_back(Key(Type::KeyDown, m.vk, held));
-  }
-  events.push_back(Key(Type::KeyDown, vk, modifiers));
-  events.push_back(Key(Type::KeyUp, vk, modifiers));
-  for (const Modifier& m : kModifiers) {
-    if ((modifiers & m.flag) == 0) continue;
-    held &= ~m.flag;
-    events.push_back(Key(Type::KeyUp, m.vk, held));
-  }
-  return events;
-}
-
 class InputTest : public UserTest {
  protected:
-  void Feed(const std::vector<InputEvent>& events) {
-    for (const InputEvent& e : events) {
-      user_->HandleInput(e);
-      Pump();
-    }
-  }
   void Tap(int x, int y) {
     Input({Pointer(Type::PointerDown, x, y), Pointer(Type::PointerUp, x, y)});
   }
@@ -132,17 +100,17 @@ TEST_F(InputTest, KeysGoToTheFocusOrElseTheActiveWindow) {
   HWND field = Create(WS_CHILD | WS_VISIBLE, {10, 10, 60, 60}, main);
   SetFocus(field);
   calls_.clear();
-  Feed(Press('K'));
+  Input(Press('K'));
   EXPECT_EQ(Got(field, {WM_KEYDOWN, WM_CHAR, WM_KEYUP}),
             (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP}));
-  Feed(Press(VK_F4, InputEvent::kAlt));
+  Input(Press(VK_F4, InputEvent::kAlt));
   EXPECT_EQ(Got(field, {WM_SYSKEYDOWN, WM_SYSKEYUP}),
             (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSKEYUP}));
   EXPECT_TRUE(Got(main, {WM_KEYDOWN, WM_SYSKEYDOWN}).empty());
 
   SetFocus(nullptr);
   calls_.clear();
-  Feed(Press(VK_RETURN));
+  Input(Press(VK_RETURN));
   EXPECT_EQ(Got(main, {WM_KEYDOWN}).size(), 1u);
   EXPECT_TRUE(Got(field, {WM_KEYDOWN}).empty());
 }
@@ -177,7 +145,7 @@ TEST_F(InputTest, TranslateMessageMakesCharactersOfAUsKeyboard) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "vk " << c.vk << " modifiers " << c.modifiers);
     calls_.clear();
-    Feed(Press(c.vk, c.modifiers));
+    Input(Press(c.vk, c.modifiers));
     std::vector<Call> chars = CallsOf(WM_CHAR);
     for (const Call& s : CallsOf(WM_SYSCHAR))
       chars.push_back(s);
@@ -270,7 +238,9 @@ TEST_F(AcceleratorTest, EntriesMatchTheirKeyAndModifiers) {
     }
     bool heardCharacter = !Got(field_, {WM_CHAR, WM_SYSCHAR}).empty();
     EXPECT_EQ(heardKey, c.consumed != Consumed::Key);
-    if (c.consumed == Consumed::Character) EXPECT_FALSE(heardCharacter);
+    if (c.consumed == Consumed::Character) {
+      EXPECT_FALSE(heardCharacter);
+    }
   }
 }
 

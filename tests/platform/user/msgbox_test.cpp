@@ -9,10 +9,6 @@ namespace {
 
 using Type = InputEvent::Type;
 
-std::vector<InputEvent> Press(unsigned vk) {
-  return {Key(Type::KeyDown, vk), Key(Type::KeyUp, vk)};
-}
-
 class MessageBoxTest : public UserTest {
  protected:
   MessageBoxTest() : display_(clock_) {
@@ -22,7 +18,7 @@ class MessageBoxTest : public UserTest {
   }
   ~MessageBoxTest() override { platform_.display = nullptr; }
 
-  // The box on the screen: the active window, owned by the owner's top-level window.
+  // The box on the screen: the active window while it runs.
   HWND Box() const { return GetActiveWindow(); }
   std::u16string Text(HWND w) const {
     WCHAR text[64] = {};

@@ -95,6 +95,32 @@ inline InputEvent Key(InputEvent::Type type, unsigned vk, unsigned modifiers = 0
   return e;
 }
 
+struct Modifier {
+  unsigned flag, vk;
+};
+constexpr Modifier kModifiers[] = {{InputEvent::kShift, VK_SHIFT},
+                                   {InputEvent::kControl, VK_CONTROL},
+                                   {InputEvent::kAlt, VK_MENU}};
+
+// A key pressed and released with its modifiers held around it, as a keyboard reports them.
+inline std::vector<InputEvent> Press(unsigned vk, unsigned modifiers = 0) {
+  std::vector<InputEvent> events;
+  unsigned held = 0;
+  for (const Modifier& m : kModifiers) {
+    if ((modifiers & m.flag) == 0) continue;
+    held |= m.flag;
+    events.push_back(Key(InputEvent::Type::KeyDown, m.vk, held));
+  }
+  events.push_back(Key(InputEvent::Type::KeyDown, vk, modifiers));
+  events.push_back(Key(InputEvent::Type::KeyUp, vk, modifiers));
+  for (const Modifier& m : kModifiers) {
+    if ((modifiers & m.flag) == 0) continue;
+    held &= ~m.flag;
+    events.push_back(Key(InputEvent::Type::KeyUp, m.vk, held));
+  }
+  return events;
+}
+
 // A tap in the middle of a window.
 inline std::vector<InputEvent> TapOn(HWND window) {
   RECT r{};
@@ -169,7 +195,8 @@ class UserTest : public ::testing::Test {
       DispatchMessageW(&m);
     }
   }
-  void Input(std::initializer_list<InputEvent> events) {
+  // Hands the events to the window manager one by one, dispatching after each.
+  void Input(const std::vector<InputEvent>& events) {
     for (const InputEvent& e : events) {
       user_->HandleInput(e);
       Pump();
