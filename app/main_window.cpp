@@ -4,6 +4,7 @@
 
 #include "app/settings.h"
 #include "app/state.h"
+#include "controls/report_list.h"
 
 HWND CommandBarWindow;
 int CurrentPage;
@@ -22,12 +23,39 @@ void SetSmallIcon(HWND window) {
   SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
 }
 
+void ApplyListColours() {
+  SendMessageW(MainList.window, LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(Settings.listText));
+  SendMessageW(MainList.window, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(Settings.listBackground));
+  SendMessageW(MainList.window, LVM_SETTEXTBKCOLOR, 0,
+               static_cast<LPARAM>(Settings.listBackground));
+}
+
+LRESULT LayOutPanes(LPARAM size) {
+  PaneLayout p = ComputePaneLayout(LOWORD(size), HIWORD(size));
+  MainList.SetX(p.listX);
+  MainList.SetY(p.listY);
+  MainList.SetWidth(p.listWidth);
+  MainList.SetHeight(p.listHeight);
+  SendMessageW(MainList.window, LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(p.column0Width, 0));
+  SendMessageW(MainList.window, LVM_SETCOLUMNWIDTH, 1, MAKELPARAM(p.column1Width, 0));
+  return 0;
+}
+
+LRESULT OnNotify(const NMHDR* notification) {
+  int action = ActionNone;
+  int value = 0;
+  MainList.DecodeNotification(notification, action, value);
+  return 0;
+}
+
 LRESULT OnCreate(HWND window) {
   MainWindow = window;
   SetSmallIcon(window);
   CommandBarWindow = CommandBar_Create(AppInstance, window, CommandBarId);
+  MainList.Create(window, AppInstance, 0, 0, LVS_NOSORTHEADER | LVS_SHOWSELALWAYS);
   LoadSettings();
   TreeBrush = CreateSolidBrush(Settings.treeBackground);
+  ApplyListColours();
   SetWindowTextW(window, WindowTitle);
   ActiveSizeUnit = Settings.sizeUnit;
   ActiveLanguage = Settings.language;

@@ -10,7 +10,8 @@ int RunProgram(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int s
 bool CreateMainWindow(HINSTANCE instance, int showCommand);
 void RegisterMainClass(HINSTANCE instance, LPCWSTR className);
 
-// Where the two panes go for a client area of the given size. Every division truncates and
+// Where the two panes go for a client area of the given size (the list's column widths from
+// the list width just computed). Every division truncates and
 // is done before its multiplication; the list's factor of 81 makes the panes together cover
 // 107 hundredths of the width, so the list reaches past the right edge.
 struct PaneLayout {

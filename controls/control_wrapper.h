@@ -1,0 +1,35 @@
+// The base of the two control wrappers: the control's window and the position and size this
+// object last asked the platform for (never read back from the platform).
+#pragma once
+
+#include <windows.h>
+
+class ControlWrapper {
+ public:
+  // Each operation moves or sizes the control and remembers the value; while the control does
+  // not exist it does nothing and answers false.
+  bool SetX(int newX);
+  bool SetY(int newY);
+  bool SetWidth(int newWidth);
+  bool SetHeight(int newHeight);
+
+  HWND window = nullptr;
+  HWND parent = nullptr;
+  HINSTANCE instance = nullptr;
+  int width = 0;
+  int height = 0;
+  int x = 0;
+  int y = 0;
+
+ private:
+  bool Place(int newX, int newY, int newWidth, int newHeight, UINT flags);
+};
+
+// What a notification decoder reports to the main window.
+enum NotifyAction : int {
+  ActionNone = 0,
+  ActionItemActivated = 1,
+  ActionKeyDown = 2,
+  ActionRightClick = 3,
+  ActionItemChanged = 5,
+};
