@@ -5,6 +5,8 @@
 #include "app/settings.h"
 #include "app/state.h"
 #include "controls/report_list.h"
+#include "pages/labels.h"
+#include "pages/refresh.h"
 
 HWND CommandBarWindow;
 int CurrentPage;
@@ -59,7 +61,9 @@ LRESULT OnCreate(HWND window) {
   SetWindowTextW(window, WindowTitle);
   ActiveSizeUnit = Settings.sizeUnit;
   ActiveLanguage = Settings.language;
+  LoadLabels(Settings.language);
   CurrentPage = PagePower;
+  RefreshPage(CurrentPage);
   SetTimer(window, RefreshTimerId, RefreshPeriodMs, nullptr);
   return 0;
 }
@@ -77,7 +81,18 @@ LRESULT OnDestroy(HWND window) {
 LRESULT OnPaint(HWND window) {
   PAINTSTRUCT ps;
   BeginPaint(window, &ps);
+  RefreshPage(CurrentPage);
   EndPaint(window, &ps);
+  return 0;
+}
+
+LRESULT OnTimer() {
+  RefreshPage(CurrentPage);
+  return 0;
+}
+
+LRESULT Refresh(HWND) {
+  RefreshPage(CurrentPage);
   return 0;
 }
 
@@ -109,6 +124,7 @@ struct Command {
 
 constexpr Command Commands[] = {
     {CmdExit, Exit},
+    {CmdRefresh, Refresh},
     {CmdHideInTray, HideInTray},
     {CmdHelp, Help},
 };
@@ -140,25 +156,15 @@ PaneLayout ComputePaneLayout(unsigned clientWidth, unsigned clientHeight) {
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE:
-      return OnCreate(window);
-    case WM_DESTROY:
-      return OnDestroy(window);
-    case WM_SIZE:
-      return 0;
-    case WM_PAINT:
-      return OnPaint(window);
-    case WM_NOTIFY:
-      return 0;
-    case WM_HELP:
-      return 0;
-    case WM_COMMAND:
-      return OnCommand(window, wParam, lParam);
-    case WM_TIMER:
-      return 0;
-    case WM_TRAY_NOTIFY:
-      return OnTrayNotify(window);
-    default:
-      return DefWindowProcW(window, message, wParam, lParam);
+    case WM_CREATE: return OnCreate(window);
+    case WM_DESTROY: return OnDestroy(window);
+    case WM_SIZE: return LayOutPanes(lParam);
+    case WM_PAINT: return OnPaint(window);
+    case WM_NOTIFY: return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
+    case WM_HELP: return 0;
+    case WM_COMMAND: return OnCommand(window, wParam, lParam);
+    case WM_TIMER: return OnTimer();
+    case WM_TRAY_NOTIFY: return OnTrayNotify(window);
+    default: return DefWindowProcW(window, message, wParam, lParam);
   }
 }

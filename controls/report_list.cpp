@@ -175,8 +175,7 @@ bool ReportList::DecodeNotification(const NMHDR* notification, int& action, int&
                    reinterpret_cast<LPARAM>(&CompareRows));
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return true;
 }
@@ -190,11 +189,8 @@ int CALLBACK CompareRows(LPARAM first, LPARAM second, LPARAM column) {
   if (b == nullptr) return 1;
   switch (column) {
     case 0:
-    case 1:
-      return -CompareTexts(*a, *b);
-    case 2:
-      return CompareSizes(*a, *b);
-    default:
-      return 0;
+    case 1: return -CompareTexts(*a, *b);
+    case 2: return CompareSizes(*a, *b);
+    default: return 0;
   }
 }

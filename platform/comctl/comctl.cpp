@@ -12,6 +12,20 @@ Comctl::Comctl(Platform& platform) : platform_(platform) {}
 void Comctl::Start() {
   if (platform_.user == nullptr) return;
   RegisterCommandBarClass();
+  RegisterListViewClass();
+}
+
+std::shared_ptr<ControlState> Comctl::StateOf(HWND window) const {
+  auto it = states_.find(window);
+  return it != states_.end() ? it->second : nullptr;
+}
+
+void Comctl::Attach(HWND window, std::shared_ptr<ControlState> state) {
+  states_[window] = std::move(state);
+}
+
+void Comctl::Detach(HWND window) {
+  states_.erase(window);
 }
 
 }  // namespace kv::comctl

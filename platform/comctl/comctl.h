@@ -1,11 +1,21 @@
-// Common controls: the command bar along the top of a window (the list view, tree view,
-// tooltips and image lists join it later). Controls talk to the window manager and to their
+// Common controls: the command bar along the top of a window and the list view (the tree view,
+// tooltips and image lists join them later). Controls talk to the window manager and to their
 // parents only through messages, as the real ones do.
 #pragma once
 
+#include <memory>
+#include <unordered_map>
+
 #include "base/platform.h"
+#include "windows.h"
 
 namespace kv::comctl {
+
+// What a control keeps for one of its windows beyond the window's extra bytes.
+class ControlState {
+ public:
+  virtual ~ControlState() = default;
+};
 
 class Comctl {
  public:
@@ -17,13 +27,22 @@ class Comctl {
   // platform and the window manager's own classes are registered.
   void Start();
 
+  // The controls' per-window state: attached when the window is created, detached when it is
+  // destroyed, and freed with the platform otherwise. Shared, so a control holds on to its
+  // state while a notification it sends lets the parent destroy the window.
+  std::shared_ptr<ControlState> StateOf(HWND window) const;
+  void Attach(HWND window, std::shared_ptr<ControlState> state);
+  void Detach(HWND window);
+
  private:
   Platform& platform_;
+  std::unordered_map<HWND, std::shared_ptr<ControlState>> states_;
 };
 
 Comctl* Current();
 
-// The command bar's class (built in, shared by every module).
+// The controls' classes (built in, shared by every module).
 void RegisterCommandBarClass();
+void RegisterListViewClass();
 
 }  // namespace kv::comctl

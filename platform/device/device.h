@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "device/power.h"
+
 namespace kv {
 
 struct ScreenInfo {
@@ -21,6 +23,8 @@ class Device {
   virtual std::string Name() const = 0;
   // The emulated screen at boot.
   virtual ScreenInfo Screen() const = 0;
+  // The power supply and the battery now. Never fails: what the device cannot tell is unknown.
+  virtual PowerStatus Power() const = 0;
 };
 
 // The Linux host. The screen is the one the executable's options ask for.

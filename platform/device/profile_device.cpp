@@ -4,20 +4,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <initializer_list>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "device/profile_fields.h"
+
 namespace kv {
-namespace {
-
-using Json = nlohmann::json;
-
-constexpr std::size_t kMaxProfileBytes = 1 << 20;
-constexpr std::size_t kMaxNameBytes = 128;
-constexpr int kMinScreenSide = 64;
-constexpr int kMaxScreenSide = 4096;
-constexpr int kBitsPerPixel[] = {1, 2, 4, 8, 16, 24, 32};
+namespace profile {
 
 [[noreturn]] void Fail(const std::string& field, const std::string& problem) {
   throw std::runtime_error("profile field '" + field + "' " + problem);
@@ -31,7 +23,6 @@ std::string FieldName(const std::string& section, std::string_view key) {
   return section + "." + std::string(key);
 }
 
-// Catches misspelt fields, which would otherwise silently keep their defaults.
 void RejectUnknownFields(const Json& object, const std::string& section,
                          std::initializer_list<std::string_view> known) {
   for (const auto& field : object.items()) {
@@ -40,7 +31,8 @@ void RejectUnknownFields(const Json& object, const std::string& section,
   }
 }
 
-int IntegerIn(const Json& value, const std::string& field, int min, int max) {
+std::int64_t IntegerIn(const Json& value, const std::string& field, std::int64_t min,
+                       std::int64_t max) {
   if (!value.is_number_integer()) Fail(field, "must be a whole number");
   // Large unsigned values would wrap when read as signed; compare them before converting.
   const bool tooLarge =
@@ -49,14 +41,30 @@ int IntegerIn(const Json& value, const std::string& field, int min, int max) {
     Fail(field, "must be from " + std::to_string(min) + " to " + std::to_string(max) + ", not " +
                     value.dump());
   }
-  return value.get<int>();
+  return value.get<std::int64_t>();
 }
+
+}  // namespace profile
+
+namespace {
+
+using profile::Fail;
+using profile::FieldName;
+using profile::Json;
+using profile::RejectUnknownFields;
+using profile::RequireObject;
+
+constexpr std::size_t kMaxProfileBytes = 1 << 20;
+constexpr std::size_t kMaxNameBytes = 128;
+constexpr int kMinScreenSide = 64;
+constexpr int kMaxScreenSide = 4096;
+constexpr int kBitsPerPixel[] = {1, 2, 4, 8, 16, 24, 32};
 
 // Replaces target with the object's field, if it has one, checked against the range.
 void ReadIntegerIn(const Json& object, const std::string& section, const char* key, int min,
                    int max, int& target) {
   if (const auto it = object.find(key); it != object.end())
-    target = IntegerIn(*it, FieldName(section, key), min, max);
+    target = static_cast<int>(profile::IntegerIn(*it, FieldName(section, key), min, max));
 }
 
 void ParseName(const Json& value, Profile& profile) {
@@ -90,6 +98,7 @@ struct Section {
 constexpr Section kSections[] = {
     {"name", ParseName},
     {"screen", ParseScreen},
+    {"power", profile::ParsePower},
 };
 
 Json ParseJson(const std::string& text) {

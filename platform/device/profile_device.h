@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "device/device.h"
 
@@ -12,6 +13,7 @@ namespace kv {
 struct Profile {
   std::string name = "Windows CE device";
   ScreenInfo screen;
+  PowerStatus power{};
 };
 
 // Throws std::runtime_error naming the field at fault when the text is not a valid profile.
@@ -22,6 +24,7 @@ class ProfileDevice final : public Device {
   explicit ProfileDevice(Profile profile) : profile_(std::move(profile)) {}
   std::string Name() const override { return profile_.name; }
   ScreenInfo Screen() const override { return profile_.screen; }
+  PowerStatus Power() const override { return profile_.power; }
 
  private:
   Profile profile_;

@@ -92,6 +92,57 @@ int lstrlenW(LPCWSTR s);
 LPWSTR lstrcpynW(LPWSTR dest, LPCWSTR src, int capacity);
 int lstrcmpW(LPCWSTR a, LPCWSTR b);
 int lstrcmpiW(LPCWSTR a, LPCWSTR b);
+// Formatting is StringCchPrintfW (strsafe.h) alone: wsprintfW is left out on purpose, since it
+// takes no capacity and so could never be bounded.
 
 // The program's entry, defined by the program and called by the platform at start.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand);
+
+// Power status: the AC line, the main and backup batteries. The record is filled by
+// GetSystemPowerStatusEx2, which checks that the length it is given is this record's size.
+#define AC_LINE_OFFLINE 0x00
+#define AC_LINE_ONLINE 0x01
+#define AC_LINE_BACKUP_POWER 0x02
+#define AC_LINE_UNKNOWN 0xFF
+#define BATTERY_FLAG_HIGH 0x01
+#define BATTERY_FLAG_LOW 0x02
+#define BATTERY_FLAG_CRITICAL 0x04
+#define BATTERY_FLAG_CHARGING 0x08
+#define BATTERY_FLAG_NO_BATTERY 0x80
+#define BATTERY_FLAG_UNKNOWN 0xFF
+#define BATTERY_PERCENTAGE_UNKNOWN 0xFF
+#define BATTERY_LIFE_UNKNOWN 0xFFFFFFFFUL
+#define BATTERY_CHEMISTRY_ALKALINE 0x01
+#define BATTERY_CHEMISTRY_NICD 0x02
+#define BATTERY_CHEMISTRY_NIMH 0x03
+#define BATTERY_CHEMISTRY_LION 0x04
+#define BATTERY_CHEMISTRY_LIPOLY 0x05
+#define BATTERY_CHEMISTRY_UNKNOWN 0xFF
+
+struct SYSTEM_POWER_STATUS_EX2 {
+  BYTE ACLineStatus;
+  BYTE BatteryFlag;
+  BYTE BatteryLifePercent;
+  BYTE Reserved1;
+  DWORD BatteryLifeTime;      // seconds
+  DWORD BatteryFullLifeTime;  // seconds
+  BYTE Reserved2;
+  BYTE BackupBatteryFlag;
+  BYTE BackupBatteryLifePercent;
+  BYTE Reserved3;
+  DWORD BackupBatteryLifeTime;
+  DWORD BackupBatteryFullLifeTime;
+  DWORD BatteryVoltage;          // mV
+  DWORD BatteryCurrent;          // mA, negative while discharging
+  DWORD BatteryAverageCurrent;   // mA
+  DWORD BatteryAverageInterval;  // ms
+  DWORD BatterymAHourConsumed;
+  DWORD BatteryTemperature;    // tenths of a degree Celsius
+  DWORD BackupBatteryVoltage;  // mV
+  BYTE BatteryChemistry;
+};
+using PSYSTEM_POWER_STATUS_EX2 = SYSTEM_POWER_STATUS_EX2*;
+
+// Returns the bytes written, or 0 (see GetLastError). Every call reads the device afresh, so
+// update FALSE answers as TRUE does.
+DWORD GetSystemPowerStatusEx2(PSYSTEM_POWER_STATUS_EX2 status, DWORD length, BOOL update);

@@ -1,0 +1,74 @@
+// One power query on the host: listing /sys/class/power_supply and reading each supply's
+// attribute files, as every refresh of the Power page and every tick of the tray's gauge
+// does. Compare with a page refresh to see whether caching the reading would pay.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "device/host_device.h"
+
+namespace {
+
+void BM_HostPowerQuery(benchmark::State& state) {
+  const kv::HostDevice device({});
+  for (auto _ : state)
+    benchmark::DoNotOptimize(device.Power());
+}
+BENCHMARK(BM_HostPowerQuery);
+
+// A laptop as its kernel shows it (a charger and a battery with the usual attributes), for
+// hosts with no supplies of their own, where the query above only lists an empty folder.
+class FakeLaptop {
+ public:
+  FakeLaptop() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "kv-power-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+      throw std::runtime_error("cannot make a temporary folder");
+    root_ = pattern;
+    Write("AC", {{"type", "Mains"}, {"online", "0"}});
+    Write("BAT0", {{"type", "Battery"},
+                   {"scope", "System"},
+                   {"status", "Discharging"},
+                   {"capacity", "54"},
+                   {"capacity_level", "Normal"},
+                   {"energy_now", "27000000"},
+                   {"energy_full", "50000000"},
+                   {"power_now", "9000000"},
+                   {"voltage_now", "11400000"},
+                   {"current_now", "789000"},
+                   {"technology", "Li-ion"}});
+  }
+  ~FakeLaptop() { std::filesystem::remove_all(root_); }
+  FakeLaptop(const FakeLaptop&) = delete;
+  FakeLaptop& operator=(const FakeLaptop&) = delete;
+  std::string root() const { return root_.string(); }
+
+ private:
+  void Write(const std::string& supply,
+             std::initializer_list<std::pair<const char*, const char*>> attributes) {
+    std::filesystem::create_directories(root_ / supply);
+    for (const auto& [file, text] : attributes)
+      std::ofstream(root_ / supply / file) << text << '\n';
+  }
+
+  std::filesystem::path root_;
+};
+
+void BM_FakeLaptopPowerQuery(benchmark::State& state) {
+  const FakeLaptop laptop;
+  const kv::HostDevice device({}, laptop.root());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(device.Power());
+}
+BENCHMARK(BM_FakeLaptopPowerQuery);
+
+}  // namespace
+
+BENCHMARK_MAIN();

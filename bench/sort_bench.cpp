@@ -1,0 +1,75 @@
+// Sorting 10,000 rows by column 0 through the real decoder: the column click notification,
+// the snapshot of the rows, the list's stable sort calling the comparison. Target: under 20 ms.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+#include "base/clock.h"
+#include "controls/report_list.h"
+#include "device/device.h"
+#include "host/boot.h"
+#include "res/resources.h"
+
+namespace {
+
+LRESULT CALLBACK ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+struct Device {
+  kv::ManualClock clock;
+  std::unique_ptr<kv::System> system;
+  HWND parent = nullptr;
+
+  Device() {
+    kv::BootConfig config;
+    config.device = kv::MakeProfileDeviceFromJson(R"({"screen": {"width": 640, "height": 240}})");
+    config.kernel.rootDir = "/tmp/kestrovan-sort-bench";
+    config.resources = kv::ProgramResources();
+    system = std::make_unique<kv::System>(std::move(config), clock, nullptr);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ParentProc;
+    wc.lpszClassName = u"SortBenchParent";
+    RegisterClassW(&wc);
+    parent = CreateWindowExW(0, u"SortBenchParent", u"", WS_VISIBLE, 0, 0, 640, 214, nullptr,
+                             nullptr, nullptr, nullptr);
+    MainList.Create(parent, nullptr, 156, 25, LVS_NOSORTHEADER | LVS_SHOWSELALWAYS);
+    MainList.SetWidth(485);
+  }
+};
+
+void Fill(int rows, std::mt19937& random) {
+  MainList.Clear();
+  MainList.AddColumn(u"Process", 50, 0, LVCFMT_LEFT);
+  MainList.AddColumn(u"Threads", 50, 1, LVCFMT_LEFT);
+  for (int i = 0; i < rows; ++i) {
+    std::u16string name = u"process";
+    for (int k = 0; k < 6; ++k)
+      name += static_cast<char16_t>(u'a' + random() % 26);
+    int row = MainList.AddRow(i, name.c_str(), i + 1);
+    MainList.SetCell(row, 1, u"4");
+  }
+}
+
+void SortByName(benchmark::State& state) {
+  static Device device;
+  std::mt19937 random(42);
+  NMLISTVIEW click{};
+  click.hdr.hwndFrom = MainList.window;
+  click.hdr.code = LVN_COLUMNCLICK;
+  click.iItem = -1;
+  click.iSubItem = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Fill(static_cast<int>(state.range(0)), random);
+    state.ResumeTiming();
+    int action = 0, value = 0;
+    MainList.DecodeNotification(&click.hdr, action, value);
+  }
+}
+BENCHMARK(SortByName)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

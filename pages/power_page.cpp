@@ -1,0 +1,116 @@
+// The Power page: the power supply and the battery, one row a fact.
+#include <strsafe.h>
+
+#include "controls/report_list.h"
+#include "pages/labels.h"
+#include "pages/refresh.h"
+
+namespace {
+
+constexpr int ValueCapacity = 32;
+constexpr DWORD Unknown32 = 0xFFFFFFFF;
+
+LPCWSTR PowerSupplyWord(BYTE acLine) {
+  switch (acLine) {
+    case 1: return LabelCatalogue.WordAcLine;
+    case 255: return LabelCatalogue.WordUnknown;
+    case 2: return LabelCatalogue.WordBackupBattery;
+    default: return LabelCatalogue.WordBattery;
+  }
+}
+
+LPCWSTR BatteryStatusWord(BYTE flag) {
+  if (flag == 255) return LabelCatalogue.WordUnknown;
+  if (flag & 1) return LabelCatalogue.WordHigh;
+  if (flag & 2) return LabelCatalogue.WordLow;
+  if (flag & 4) return LabelCatalogue.WordCritical;
+  if (flag == 128) return LabelCatalogue.WordNoSystemBattery;
+  return nullptr;
+}
+
+LPCWSTR BackupStatusWord(BYTE flag) {
+  switch (flag) {
+    case 1: return LabelCatalogue.WordHigh;
+    case 2: return LabelCatalogue.WordLow;
+    case 4: return LabelCatalogue.WordCritical;
+    case 128: return LabelCatalogue.WordNoBackupBattery;
+    case 255: return LabelCatalogue.WordUnknown;
+    default: return nullptr;
+  }
+}
+
+LPCWSTR ChemistryName(BYTE chemistry) {
+  constexpr LPCWSTR Names[] = {u"Alkaline", u"NICD", u"NIMH", u"LION", u"LIPOLY"};
+  if (chemistry >= 1 && chemistry <= 5) return Names[chemistry - 1];
+  return LabelCatalogue.WordUnknown;
+}
+
+// Whole minutes, no unit word; unknown for the "don't know" value.
+LPCWSTR Minutes(DWORD seconds, WCHAR (&text)[ValueCapacity]) {
+  if (seconds == Unknown32) return LabelCatalogue.WordUnknown;
+  StringCchPrintfW(text, ValueCapacity, u"%d", seconds / 60);
+  return text;
+}
+
+void AddRow(int row, LPCWSTR label, LPCWSTR value) {
+  MainList.AddRow(row, label, 0);
+  if (value != nullptr) MainList.SetCell(row, 1, value);
+}
+
+void AddColumns() {
+  MainList.AddColumn(LabelCatalogue.HeaderItem, 50, 0, LVCFMT_LEFT);
+  MainList.AddColumn(LabelCatalogue.HeaderValue, 50, 1, LVCFMT_LEFT);
+}
+
+}  // namespace
+
+void FillPowerPage() {
+  SYSTEM_POWER_STATUS_EX2 status{};
+  const bool known = GetSystemPowerStatusEx2(&status, sizeof status, TRUE) != 0;
+  MainList.AddRow(0, LabelCatalogue.RowPowerSupply, 0);
+  AddColumns();
+  const LPCWSTR labels[] = {
+      LabelCatalogue.RowBatteryStatus,      LabelCatalogue.RowBatteryPercent,
+      LabelCatalogue.RowBatteryLifeTime,    LabelCatalogue.RowBatteryFullLifeTime,
+      LabelCatalogue.RowBackupStatus,       LabelCatalogue.RowCharging,
+      LabelCatalogue.RowVoltageMA,          LabelCatalogue.RowVoltageMAh,
+      LabelCatalogue.RowAverageMA,          LabelCatalogue.RowAverageMAh,
+      LabelCatalogue.RowBatteryTemperature, LabelCatalogue.RowBackupVoltage,
+      LabelCatalogue.RowBatteryType,
+  };
+  if (!known) {
+    // The driver gave no reading: the page shows its rows with no values rather than
+    // figures it does not have.
+    for (int row = 1; row <= 13; ++row)
+      AddRow(row, labels[row - 1], nullptr);
+    return;
+  }
+  MainList.SetCell(0, 1, PowerSupplyWord(status.ACLineStatus));
+  WCHAR percent[ValueCapacity], life[ValueCapacity], fullLife[ValueCapacity],
+      voltage[ValueCapacity], current[ValueCapacity], average[ValueCapacity],
+      consumed[ValueCapacity], temperature[ValueCapacity], backupVoltage[ValueCapacity];
+  StringCchPrintfW(percent, ValueCapacity, u"%d%%", status.BatteryLifePercent);
+  StringCchPrintfW(voltage, ValueCapacity, u"%d", status.BatteryVoltage);
+  StringCchPrintfW(current, ValueCapacity, u"%lu", status.BatteryCurrent);
+  StringCchPrintfW(average, ValueCapacity, u"%lu", status.BatteryAverageCurrent);
+  StringCchPrintfW(consumed, ValueCapacity, u"%lu", status.BatterymAHourConsumed);
+  StringCchPrintfW(temperature, ValueCapacity, u"%d", status.BatteryTemperature);
+  StringCchPrintfW(backupVoltage, ValueCapacity, u"%d", status.BackupBatteryVoltage);
+  const LPCWSTR values[] = {
+      BatteryStatusWord(status.BatteryFlag),
+      percent,
+      Minutes(status.BatteryLifeTime, life),
+      Minutes(status.BatteryFullLifeTime, fullLife),
+      BackupStatusWord(status.BackupBatteryFlag),
+      (status.BatteryFlag & 8) != 0 ? LabelCatalogue.WordYes : LabelCatalogue.WordNo,
+      voltage,
+      current,
+      average,
+      consumed,
+      temperature,
+      backupVoltage,
+      ChemistryName(status.BatteryChemistry),
+  };
+  for (int row = 1; row <= 13; ++row)
+    AddRow(row, labels[row - 1], values[row - 1]);
+}

@@ -1,0 +1,19 @@
+#include "pages/refresh.h"
+
+#include <iterator>
+
+#include "controls/report_list.h"
+
+namespace {
+
+using Filler = void (*)();
+
+// By page number; pages without a filler yet leave the list empty.
+constexpr Filler Fillers[] = {FillPowerPage};
+
+}  // namespace
+
+void RefreshPage(int page) {
+  MainList.Clear();
+  if (page >= 0 && page < static_cast<int>(std::size(Fillers))) Fillers[page]();
+}

@@ -1,0 +1,6 @@
+// Page refresh: every call empties the list and fills it afresh for one page.
+#pragma once
+
+void RefreshPage(int page);
+
+void FillPowerPage();

@@ -1,0 +1,462 @@
+// The list view on the screen: where the header, the rows and the scroll bars are, scrolling,
+// what a change repaints, and the painting itself. Only the rows that show are drawn, one
+// text layout per visible cell.
+#include <algorithm>
+#include <array>
+#include <climits>
+
+#include "comctl/listview.h"
+
+namespace kv::comctl {
+
+namespace {
+
+constexpr int kCellPadding = 3;  // between a cell's edges and its text
+constexpr int kMinThumb = 8;
+
+constexpr UINT kCellText = DT_END_ELLIPSIS | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER;
+
+// DrawTextW alignment by a column's LVCFMT_ justification.
+constexpr std::array<UINT, 4> kAlignments{DT_LEFT, DT_RIGHT, DT_CENTER, DT_LEFT};
+
+UINT AlignmentOf(int column, int format) {
+  // The first column is always left-aligned, as in Win32.
+  return column == 0 ? DT_LEFT : kAlignments[static_cast<std::size_t>(format & LVCFMT_JUSTIFYMASK)];
+}
+
+int Clamp(long long v, int lo, int hi) {
+  return static_cast<int>(std::clamp<long long>(v, lo, std::max(lo, hi)));
+}
+
+RECT ToRECT(const Rect& r) {
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+void Invalidate(const ListView& lv, const Rect& r) {
+  if (r.Empty()) return;
+  RECT rr = ToRECT(r);
+  InvalidateRect(lv.window, &rr, FALSE);
+}
+
+int ContentWidth(const ListView& lv) {
+  long long sum = 0;
+  for (const ListColumn& c : lv.columns)
+    sum += c.width;
+  return Clamp(sum, 0, INT_MAX / 2);
+}
+
+// Which scroll bars the content needs: each one taken takes room from the other direction.
+void ChooseBars(const ListView& lv, const Rect& client, int header, int contentWidth,
+                bool& vertical, bool& horizontal) {
+  int barWidth = GetSystemMetrics(SM_CXVSCROLL), barHeight = GetSystemMetrics(SM_CYHSCROLL);
+  long long contentHeight = static_cast<long long>(lv.RowCount()) * lv.rowHeight;
+  vertical = horizontal = false;
+  for (int pass = 0; pass < 3; ++pass) {
+    int width = client.Width() - (vertical ? barWidth : 0);
+    int height = client.Height() - header - (horizontal ? barHeight : 0);
+    vertical = contentHeight > height;
+    horizontal = contentWidth > width;
+  }
+}
+
+// --- painting ---
+
+void Fill(HDC dc, const Rect& r, COLORREF colour) {
+  if (r.Empty()) return;
+  RECT rr = ToRECT(r);
+  SetBkColor(dc, colour);
+  ExtTextOutW(dc, r.left, r.top, ETO_OPAQUE, &rr, nullptr, 0, nullptr);
+}
+
+void FillSys(HDC dc, const Rect& r, int colour) {
+  if (r.Empty()) return;
+  RECT rr = ToRECT(r);
+  FillRect(dc, &rr, GetSysColorBrush(colour));
+}
+
+void RaisedFace(HDC dc, const Rect& r, UINT edge) {
+  FillSys(dc, r, COLOR_BTNFACE);
+  RECT rr = ToRECT(r);
+  DrawEdge(dc, &rr, edge, BF_RECT);
+}
+
+void DrawCellText(HDC dc, const std::u16string& text, const Rect& cell, UINT alignment) {
+  if (text.empty()) return;
+  RECT box{cell.left + kCellPadding, cell.top, cell.right - kCellPadding, cell.bottom};
+  if (box.right <= box.left) return;
+  DrawTextW(dc, text.data(), static_cast<int>(text.size()), &box, kCellText | alignment);
+}
+
+struct CellColours {
+  COLORREF text, back;
+};
+
+CellColours ColoursOf(const ListView& lv, const ListRow& row) {
+  if ((row.state & LVIS_SELECTED) != 0) {
+    if (lv.Focused()) return {GetSysColor(COLOR_HIGHLIGHTTEXT), GetSysColor(COLOR_HIGHLIGHT)};
+    if ((lv.Style() & LVS_SHOWSELALWAYS) != 0)
+      return {GetSysColor(COLOR_BTNTEXT), GetSysColor(COLOR_BTNFACE)};
+  }
+  return {lv.textColour, lv.textBkColour};
+}
+
+void PaintRow(HDC dc, const ListView& lv, const ListGeometry& g, int r, const Rect& dirty) {
+  const ListRow& row = lv.rows[static_cast<std::size_t>(r)];
+  Rect bounds = RowRect(lv, g, r);
+  CellColours colours = ColoursOf(lv, row);
+  Fill(dc, bounds.Intersect(g.rows), colours.back);
+  SetTextColor(dc, colours.text);
+  int left = std::max(g.rows.left, dirty.left), right = std::min(g.rows.right, dirty.right);
+  int x = bounds.left;
+  for (int c = 0; c < lv.ColumnCount() && x < right; ++c) {
+    const ListColumn& column = lv.columns[static_cast<std::size_t>(c)];
+    Rect cell{x, bounds.top, x + column.width, bounds.bottom};
+    x = cell.right;
+    if (cell.right <= left) continue;
+    DrawCellText(dc, lv.Cell(r, column.subItem), cell, AlignmentOf(c, column.format));
+  }
+  if ((row.state & LVIS_FOCUSED) != 0 && lv.Focused()) {
+    RECT focus = ToRECT(bounds.Intersect(g.rows));
+    DrawFocusRect(dc, &focus);
+  }
+}
+
+void PaintRows(HDC dc, const ListView& lv, const ListGeometry& g, const Rect& dirty) {
+  Rect area = g.rows.Intersect(dirty);
+  if (area.Empty()) return;
+  int first = lv.top + (area.top - g.rows.top) / lv.rowHeight;
+  int last = std::min(lv.RowCount() - 1, lv.top + (area.bottom - 1 - g.rows.top) / lv.rowHeight);
+  for (int r = first; r <= last; ++r)
+    PaintRow(dc, lv, g, r, dirty);
+  // What no row covers: below the last row, and right of the last column.
+  int rowsBottom = Clamp(g.rows.top + static_cast<long long>(lv.RowCount() - lv.top) * lv.rowHeight,
+                         g.rows.top, g.rows.bottom);
+  int columnsRight = Clamp(static_cast<long long>(g.rows.left) - lv.left + g.contentWidth,
+                           g.rows.left, g.rows.right);
+  Fill(dc, {g.rows.left, rowsBottom, g.rows.right, g.rows.bottom}, lv.bkColour);
+  Fill(dc, {columnsRight, g.rows.top, g.rows.right, rowsBottom}, lv.bkColour);
+}
+
+// A header cell: a raised button, or under LVS_NOSORTHEADER a flat face with shadow lines.
+void PaintHeaderCell(HDC dc, const ListView& lv, const Rect& r, bool pressed) {
+  if ((lv.Style() & LVS_NOSORTHEADER) != 0) {
+    FillSys(dc, r, COLOR_BTNFACE);
+    FillSys(dc, {r.right - 1, r.top, r.right, r.bottom}, COLOR_BTNSHADOW);
+    FillSys(dc, {r.left, r.bottom - 1, r.right, r.bottom}, COLOR_BTNSHADOW);
+    return;
+  }
+  RaisedFace(dc, r, pressed ? EDGE_SUNKEN : EDGE_RAISED);
+}
+
+bool HeaderPressed(const ListView& lv, int column) {
+  return lv.hold.kind == PointerHold::Kind::Header && lv.hold.column == column && lv.hold.pressed &&
+         (lv.Style() & LVS_NOSORTHEADER) == 0;
+}
+
+void PaintHeader(HDC dc, const ListView& lv, const ListGeometry& g, const Rect& dirty) {
+  Rect area = g.header.Intersect(dirty);
+  if (area.Empty()) return;
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  int x = g.header.left - lv.left;
+  for (int c = 0; c < lv.ColumnCount() && x < area.right; ++c) {
+    const ListColumn& column = lv.columns[static_cast<std::size_t>(c)];
+    Rect cell{x, g.header.top, x + column.width, g.header.bottom};
+    x = cell.right;
+    if (cell.right <= area.left || cell.Empty()) continue;
+    bool pressed = HeaderPressed(lv, c);
+    PaintHeaderCell(dc, lv, cell, pressed);
+    DrawCellText(dc, column.text, pressed ? cell.Offset(1, 1) : cell,
+                 AlignmentOf(c, column.format));
+  }
+  if (x < g.header.right)
+    PaintHeaderCell(dc, lv, {x, g.header.top, g.header.right, g.header.bottom}, false);
+}
+
+enum class Arrow { Up, Down, Left, Right };
+
+// A small solid triangle pointing the arrow's way, centred in r.
+void PaintArrowGlyph(HDC dc, const Rect& r, Arrow arrow) {
+  constexpr int kRows = 4;
+  int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  bool vertical = arrow == Arrow::Up || arrow == Arrow::Down;
+  bool towardsStart = arrow == Arrow::Up || arrow == Arrow::Left;
+  for (int i = 0; i < kRows; ++i) {
+    int along = towardsStart ? (vertical ? cy : cx) - 2 + i : (vertical ? cy : cx) + 1 - i;
+    Rect line = vertical ? Rect{cx - i, along, cx + i + 1, along + 1}
+                         : Rect{along, cy - i, along + 1, cy + i + 1};
+    FillSys(dc, line, COLOR_BTNTEXT);
+  }
+}
+
+void PaintScrollBar(HDC dc, const ScrollBar& bar) {
+  if (!bar.Shown()) return;
+  ScrollParts p = PartsOf(bar);
+  FillSys(dc, p.track, COLOR_SCROLLBAR);
+  RaisedFace(dc, p.back, EDGE_RAISED);
+  RaisedFace(dc, p.forward, EDGE_RAISED);
+  PaintArrowGlyph(dc, p.back, bar.vertical ? Arrow::Up : Arrow::Left);
+  PaintArrowGlyph(dc, p.forward, bar.vertical ? Arrow::Down : Arrow::Right);
+  if (!p.thumb.Empty()) RaisedFace(dc, p.thumb, EDGE_RAISED);
+}
+
+void PaintScrollBars(HDC dc, const ListGeometry& g) {
+  PaintScrollBar(dc, g.vertical);
+  PaintScrollBar(dc, g.horizontal);
+  if (g.vertical.Shown() && g.horizontal.Shown()) {
+    FillSys(dc, {g.vertical.rect.left, g.horizontal.rect.top, g.client.right, g.client.bottom},
+            COLOR_BTNFACE);
+  }
+}
+
+// --- messages ---
+
+LRESULT OnPaint(ListView& lv, WPARAM, LPARAM) {
+  Paint(lv);
+  return 0;
+}
+
+LRESULT OnEraseBackground(ListView&, WPARAM, LPARAM) {
+  return 1;  // the paint covers every pixel
+}
+
+LRESULT OnSize(ListView& lv, WPARAM, LPARAM) {
+  // The geometry before the change is gone; an empty one makes everything repaint.
+  Reflow(lv, ListGeometry{});
+  return 0;
+}
+
+// The selection's colours and the focus rectangle follow the focus.
+LRESULT OnFocusChange(ListView& lv, WPARAM, LPARAM) {
+  ListGeometry g = GeometryOf(lv);
+  int last = std::min(lv.RowCount() - 1, lv.top + g.perPage);
+  for (int r = lv.top; r <= last; ++r) {
+    if ((lv.rows[static_cast<std::size_t>(r)].state & kRowStates) != 0) InvalidateRow(lv, r);
+  }
+  return 0;
+}
+
+template <COLORREF ListView::*colour>
+LRESULT GetColour(ListView& lv, WPARAM, LPARAM) {
+  return static_cast<LRESULT>(lv.*colour);
+}
+
+template <COLORREF ListView::*colour>
+LRESULT SetColour(ListView& lv, WPARAM, LPARAM lParam) {
+  auto value = static_cast<COLORREF>(lParam);
+  if (lv.*colour == value) return TRUE;
+  lv.*colour = value;
+  InvalidateRowsFrom(lv, lv.top);
+  return TRUE;
+}
+
+LRESULT GetTopIndex(ListView& lv, WPARAM, LPARAM) {
+  return lv.top;
+}
+
+LRESULT GetCountPerPage(ListView& lv, WPARAM, LPARAM) {
+  return GeometryOf(lv).perPage;
+}
+
+LRESULT OnEnsureVisible(ListView& lv, WPARAM wParam, LPARAM lParam) {
+  return EnsureVisible(lv, IndexOf(wParam), lParam != 0) ? TRUE : FALSE;
+}
+
+LRESULT GetItemRect(ListView& lv, WPARAM wParam, LPARAM lParam) {
+  auto* rect = reinterpret_cast<RECT*>(lParam);
+  int row = IndexOf(wParam);
+  if (rect == nullptr || rect->left != LVIR_BOUNDS || !lv.ValidRow(row)) return FALSE;
+  *rect = ToRECT(RowRect(lv, GeometryOf(lv), row));
+  return TRUE;
+}
+
+LRESULT HitTest(ListView& lv, WPARAM, LPARAM lParam) {
+  auto* info = reinterpret_cast<LVHITTESTINFO*>(lParam);
+  if (info == nullptr) return -1;
+  int row = RowAt(lv, GeometryOf(lv), info->pt);
+  info->iItem = row;
+  info->iSubItem = 0;
+  info->flags = row >= 0 ? LVHT_ONITEM : LVHT_NOWHERE;
+  return row;
+}
+
+constexpr std::array kMessages{
+    MessageEntry{WM_PAINT, OnPaint},
+    MessageEntry{WM_ERASEBKGND, OnEraseBackground},
+    MessageEntry{WM_SIZE, OnSize},
+    MessageEntry{WM_SETFOCUS, OnFocusChange},
+    MessageEntry{WM_KILLFOCUS, OnFocusChange},
+    MessageEntry{LVM_GETTEXTCOLOR, GetColour<&ListView::textColour>},
+    MessageEntry{LVM_SETTEXTCOLOR, SetColour<&ListView::textColour>},
+    MessageEntry{LVM_GETTEXTBKCOLOR, GetColour<&ListView::textBkColour>},
+    MessageEntry{LVM_SETTEXTBKCOLOR, SetColour<&ListView::textBkColour>},
+    MessageEntry{LVM_GETBKCOLOR, GetColour<&ListView::bkColour>},
+    MessageEntry{LVM_SETBKCOLOR, SetColour<&ListView::bkColour>},
+    MessageEntry{LVM_GETTOPINDEX, GetTopIndex},
+    MessageEntry{LVM_GETCOUNTPERPAGE, GetCountPerPage},
+    MessageEntry{LVM_ENSUREVISIBLE, OnEnsureVisible},
+    MessageEntry{LVM_GETITEMRECT, GetItemRect},
+    MessageEntry{LVM_HITTEST, HitTest},
+};
+
+}  // namespace
+
+ListGeometry GeometryOf(const ListView& lv) {
+  ListGeometry g;
+  RECT c{};
+  GetClientRect(lv.window, &c);
+  g.client = {0, 0, std::max(0, static_cast<int>(c.right)),
+              std::max(0, static_cast<int>(c.bottom))};
+  int header =
+      (lv.Style() & LVS_NOCOLUMNHEADER) != 0 ? 0 : std::min(lv.headerHeight, g.client.bottom);
+  g.contentWidth = ContentWidth(lv);
+  bool vertical = false, horizontal = false;
+  ChooseBars(lv, g.client, header, g.contentWidth, vertical, horizontal);
+  int right = g.client.right - (vertical ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+  int bottom = g.client.bottom - (horizontal ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+  right = std::max(0, right);
+  bottom = std::max(header, bottom);
+  g.header = header > 0 ? Rect{0, 0, right, header} : Rect{};
+  g.rows = {0, header, right, bottom};
+  g.perPage = std::max(1, g.rows.Height() / lv.rowHeight);
+  if (vertical) g.vertical.rect = {right, 0, g.client.right, bottom};
+  g.vertical.vertical = true;
+  g.vertical.pos = lv.top;
+  g.vertical.page = g.perPage;
+  g.vertical.range = lv.RowCount();
+  if (horizontal) g.horizontal.rect = {0, bottom, right, g.client.bottom};
+  g.horizontal.vertical = false;
+  g.horizontal.pos = lv.left;
+  g.horizontal.page = g.rows.Width();
+  g.horizontal.range = g.contentWidth;
+  return g;
+}
+
+ScrollParts PartsOf(const ScrollBar& bar) {
+  const Rect& r = bar.rect;
+  int length = bar.vertical ? r.Height() : r.Width();
+  int thickness = bar.vertical ? r.Width() : r.Height();
+  int arrow = std::min(thickness, length / 2);
+  // Positions along the bar, from its start.
+  auto span = [&](int from, int to) {
+    return bar.vertical ? Rect{r.left, r.top + from, r.right, r.top + to}
+                        : Rect{r.left + from, r.top, r.left + to, r.bottom};
+  };
+  ScrollParts p;
+  p.back = span(0, arrow);
+  p.forward = span(length - arrow, length);
+  p.track = span(arrow, length - arrow);
+  int track = length - 2 * arrow;
+  if (bar.range <= 0 || bar.MaxPos() == 0 || track <= 0) return p;
+  int thumb =
+      std::max(kMinThumb, Clamp(static_cast<long long>(track) * bar.page / bar.range, 0, track));
+  if (thumb >= track) return p;
+  int offset =
+      Clamp(static_cast<long long>(track - thumb) * bar.pos / bar.MaxPos(), 0, track - thumb);
+  p.thumb = span(arrow + offset, arrow + offset + thumb);
+  return p;
+}
+
+Rect RowRect(const ListView& lv, const ListGeometry& g, int row) {
+  int top = Clamp(g.rows.top + static_cast<long long>(row - lv.top) * lv.rowHeight, INT_MIN / 2,
+                  INT_MAX / 2);
+  int left = g.rows.left - lv.left;
+  return {left, top, left + g.contentWidth, top + lv.rowHeight};
+}
+
+int RowAt(const ListView& lv, const ListGeometry& g, POINT pt) {
+  if (!g.rows.Contains(pt.x, pt.y)) return -1;
+  int x = pt.x - g.rows.left + lv.left;
+  if (x < 0 || x >= g.contentWidth) return -1;
+  long long row = lv.top + static_cast<long long>(pt.y - g.rows.top) / lv.rowHeight;
+  return row < lv.RowCount() ? static_cast<int>(row) : -1;
+}
+
+int ColumnAt(const ListView& lv, const ListGeometry& g, int x) {
+  int at = g.rows.left - lv.left;
+  for (int c = 0; c < lv.ColumnCount(); ++c) {
+    int width = lv.columns[static_cast<std::size_t>(c)].width;
+    if (x >= at && x < at + width) return c;
+    at += width;
+  }
+  return -1;
+}
+
+int ColumnLeft(const ListView& lv, const ListGeometry& g, int column) {
+  long long x = g.rows.left - lv.left;
+  for (int c = 0; c < column && c < lv.ColumnCount(); ++c)
+    x += lv.columns[static_cast<std::size_t>(c)].width;
+  return Clamp(x, INT_MIN / 2, INT_MAX / 2);
+}
+
+void InvalidateRow(const ListView& lv, int row) {
+  ListGeometry g = GeometryOf(lv);
+  if (row < lv.top || row > lv.top + g.perPage) return;
+  Invalidate(lv, RowRect(lv, g, row).Intersect(g.rows));
+}
+
+void InvalidateRowsFrom(const ListView& lv, int row) {
+  ListGeometry g = GeometryOf(lv);
+  int first = std::max(row, lv.top);
+  if (first > lv.top + g.perPage) return;
+  Rect r = g.rows;
+  r.top = RowRect(lv, g, first).top;
+  Invalidate(lv, r);
+}
+
+void Reflow(ListView& lv, const ListGeometry& before) {
+  ListGeometry g = GeometryOf(lv);
+  lv.top = Clamp(lv.top, 0, g.vertical.MaxPos());
+  lv.left = Clamp(lv.left, 0, g.horizontal.MaxPos());
+  g = GeometryOf(lv);
+  if (g.client != before.client || g.vertical.Shown() != before.vertical.Shown() ||
+      g.horizontal.Shown() != before.horizontal.Shown()) {
+    InvalidateRect(lv.window, nullptr, FALSE);
+    return;
+  }
+  if (g.vertical.pos != before.vertical.pos) Invalidate(lv, g.rows);
+  if (g.horizontal.pos != before.horizontal.pos) Invalidate(lv, g.header.Union(g.rows));
+  if (!(g.vertical == before.vertical)) Invalidate(lv, g.vertical.rect);
+  if (!(g.horizontal == before.horizontal)) Invalidate(lv, g.horizontal.rect);
+}
+
+bool ScrollTo(ListView& lv, int top, int left) {
+  ListGeometry before = GeometryOf(lv);
+  lv.top = top;
+  lv.left = left;
+  Reflow(lv, before);
+  return lv.top != before.vertical.pos || lv.left != before.horizontal.pos;
+}
+
+bool EnsureVisible(ListView& lv, int row, bool partialOk) {
+  if (!lv.ValidRow(row)) return false;
+  ListGeometry g = GeometryOf(lv);
+  int top = lv.top;
+  bool showsPartly = row == lv.top + g.perPage && !RowRect(lv, g, row).Intersect(g.rows).Empty();
+  if (row < lv.top) {
+    top = row;
+  } else if (row >= lv.top + g.perPage && !(partialOk && showsPartly)) {
+    top = row - g.perPage + 1;
+  }
+  ScrollTo(lv, top, lv.left);
+  return true;
+}
+
+void Paint(ListView& lv) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(lv.window, &ps);
+  if (dc == nullptr) return;
+  ListGeometry g = GeometryOf(lv);
+  Rect dirty{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom};
+  SetBkMode(dc, TRANSPARENT);
+  // Cells reaching under the scroll bars are painted over by them, so the bars go last.
+  PaintRows(dc, lv, g, dirty);
+  PaintHeader(dc, lv, g, dirty);
+  PaintScrollBars(dc, g);
+  EndPaint(lv.window, &ps);
+}
+
+std::span<const MessageEntry> ViewMessages() {
+  return kMessages;
+}
+
+}  // namespace kv::comctl
