@@ -59,14 +59,10 @@ kv::FormatArg MakeArg(std::uint8_t kind, std::uint64_t payload, const char16_t* 
   double real = 0;
   std::memcpy(&real, &payload, sizeof real);
   switch (kind % 5) {
-    case 0:
-      return kv::FormatArg(static_cast<std::int64_t>(payload));
-    case 1:
-      return kv::FormatArg(payload);
-    case 2:
-      return kv::FormatArg(real);
-    case 3:
-      return kv::FormatArg(std::in_place_type<char16_t>, static_cast<char16_t>(payload));
+    case 0: return kv::FormatArg(static_cast<std::int64_t>(payload));
+    case 1: return kv::FormatArg(payload);
+    case 2: return kv::FormatArg(real);
+    case 3: return kv::FormatArg(std::in_place_type<char16_t>, static_cast<char16_t>(payload));
     default: {
       std::size_t pick = payload % (std::size(kStrings) + 1);
       return kv::FormatArg(pick < std::size(kStrings) ? kStrings[pick] : self);

@@ -293,7 +293,8 @@ std::uint8_t AcLine(const std::vector<Supply>& supplies, const Supply* battery) 
 std::optional<std::uint8_t> PercentOf(Number now, Number full) {
   if (!now || !full || *full <= 0) return std::nullopt;
   // A pack may briefly hold more than its last full charge.
-  const double percent = std::min(100.0, 100.0 * static_cast<double>(*now) / *full);
+  const double percent =
+      std::min(100.0, 100.0 * static_cast<double>(*now) / static_cast<double>(*full));
   return static_cast<std::uint8_t>(std::lround(percent));
 }
 

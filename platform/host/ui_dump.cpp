@@ -1,9 +1,13 @@
 #include "host/ui_dump.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "base/text.h"
+#include "commctrl.h"
 #include "gdi/gdi.h"
 #include "shell/shell.h"
 #include "user/user.h"
@@ -12,8 +16,64 @@ namespace kv {
 
 namespace {
 
+// A list view cell's text, read through the list's messages with a buffer that grows until
+// the text fits.
+std::u16string ListCellText(HWND list, int row, int subItem) {
+  constexpr std::size_t kLongest = 1 << 15;
+  std::u16string text(64, u'\0');
+  for (;;) {
+    LVITEMW item{};
+    item.iSubItem = subItem;
+    item.pszText = text.data();
+    item.cchTextMax = static_cast<int>(text.size());
+    auto n = static_cast<std::size_t>(SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                                                   reinterpret_cast<LPARAM>(&item)));
+    if (n + 1 < text.size() || text.size() >= kLongest) {
+      text.resize(std::min(n, text.size()));
+      return text;
+    }
+    text.resize(text.size() * 2);
+  }
+}
+
+// What a list view shows: its columns, and per row the cells in column order.
+void DumpListView(HWND list, nlohmann::json& out) {
+  nlohmann::json columns = nlohmann::json::array();
+  std::vector<int> subItems;
+  for (int c = 0;; ++c) {
+    WCHAR text[256] = {};
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
+    column.pszText = text;
+    column.cchTextMax = 256;
+    if (SendMessageW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(c),
+                     reinterpret_cast<LPARAM>(&column)) == FALSE)
+      break;
+    columns.push_back({{"text", ToUtf8(text)}, {"width", column.cx}, {"format", column.fmt}});
+    subItems.push_back(column.iSubItem);
+  }
+  nlohmann::json rows = nlohmann::json::array();
+  auto count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int r = 0; r < count; ++r) {
+    nlohmann::json cells = nlohmann::json::array();
+    for (int subItem : subItems)
+      cells.push_back(ToUtf8(ListCellText(list, r, subItem)));
+    LVITEMW item{};
+    item.mask = LVIF_PARAM | LVIF_STATE;
+    item.iItem = r;
+    item.stateMask = LVIS_SELECTED;
+    SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    rows.push_back({{"cells", std::move(cells)},
+                    {"param", item.lParam},
+                    {"selected", (item.state & LVIS_SELECTED) != 0}});
+  }
+  out["columns"] = std::move(columns);
+  out["rows"] = std::move(rows);
+}
+
+// The platform's own controls are known from the start; others register theirs.
 std::map<std::u16string, DumpHook>& Hooks() {
-  static std::map<std::u16string, DumpHook> hooks;
+  static std::map<std::u16string, DumpHook> hooks{{FoldCase(WC_LISTVIEWW), DumpListView}};
   return hooks;
 }
 

@@ -57,7 +57,7 @@ class HostPowerTest : public ::testing::Test {
   // A new tree with these supplies; returns its class folder.
   std::filesystem::path Tree(const std::vector<FakeSupply>& supplies) {
     const auto tree = base_ / ("tree" + std::to_string(trees_++));
-    const auto root = tree / "class";
+    auto root = tree / "class";
     std::filesystem::create_directories(root);
     for (const FakeSupply& supply : supplies) {
       const auto folder = tree / "devices" / supply.name;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -10,6 +11,7 @@
 namespace {
 
 constexpr DWORD kRecordSize = sizeof(SYSTEM_POWER_STATUS_EX2);
+constexpr unsigned char kMark = 0xA5;
 
 class PowerApiTest : public ::testing::Test {
  protected:
@@ -29,12 +31,12 @@ class PowerApiTest : public ::testing::Test {
   // A record filled with a pattern, so that any byte written shows.
   static SYSTEM_POWER_STATUS_EX2 Marked() {
     SYSTEM_POWER_STATUS_EX2 record;
-    std::memset(&record, 0xA5, sizeof record);
+    std::memset(&record, kMark, sizeof record);
     return record;
   }
   static bool Untouched(const SYSTEM_POWER_STATUS_EX2& record) {
-    const SYSTEM_POWER_STATUS_EX2 marked = Marked();
-    return std::memcmp(&record, &marked, sizeof record) == 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+    return std::all_of(bytes, bytes + sizeof record, [](unsigned char b) { return b == kMark; });
   }
 
   kv::Platform platform_;
