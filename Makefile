@@ -24,7 +24,7 @@ test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 bench: build
-	@$(BUILD_DIR)/bench/kestrovan_bench
+	@for b in kestrovan_bench program_bench listview_bench power_bench; do $(BUILD_DIR)/bench/$$b || exit 1; done
 
 clean:
 	@rm -rf $(BUILD_DIR)

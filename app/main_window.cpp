@@ -4,11 +4,14 @@
 
 #include "app/settings.h"
 #include "app/state.h"
+#include "controls/category_tree.h"
 #include "controls/report_list.h"
 #include "pages/labels.h"
 #include "pages/refresh.h"
 
 HWND CommandBarWindow;
+HTREEITEM RootNode;
+HTREEITEM CategoryNodes[CategoryCount];
 int CurrentPage;
 HBRUSH TreeBrush;
 int ActiveSizeUnit;
@@ -25,6 +28,44 @@ void SetSmallIcon(HWND window) {
   SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
 }
 
+// The tree's images, in image order: the root's, then one per category in page order.
+constexpr WORD TreeIcons[] = {106, 112, 133, 108, 111, 107, 126};
+
+struct CategoryName {
+  LPCWSTR english;
+  LPCWSTR czech;
+};
+
+// Creation-time names, by page.
+constexpr CategoryName CategoryNames[CategoryCount] = {
+    {u"Power", u"Napájení"},
+    {u"System", u"Systém"},
+    {u"Memory", u"Pamět"},
+    {u"Storage cards", u"Paměťová média"},
+    {u"Local settings", u"Místní prostředí"},
+    {u"Processes", u"Procesy"},
+};
+
+void LoadTreeImages() {
+  MainTree.NewImageList();
+  for (WORD id : TreeIcons) {
+    HICON icon = LoadIconW(AppInstance, MAKEINTRESOURCE(id));
+    ImageList_ReplaceIcon(MainTree.imageList, -1, icon);
+    DestroyIcon(icon);
+  }
+  SendMessageW(MainTree.window, TVM_SETIMAGELIST, TVSIL_NORMAL,
+               reinterpret_cast<LPARAM>(MainTree.imageList));
+}
+
+void AddTreeNodes() {
+  RootNode = MainTree.AddNode(u"PDA", TVI_ROOT, 0, 0);
+  for (int page = 0; page < CategoryCount; ++page) {
+    const CategoryName& name = CategoryNames[page];
+    CategoryNodes[page] = MainTree.AddNode(
+        Settings.language == LanguageEnglish ? name.english : name.czech, RootNode, page, page + 1);
+  }
+}
+
 void ApplyListColours() {
   SendMessageW(MainList.window, LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(Settings.listText));
   SendMessageW(MainList.window, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(Settings.listBackground));
@@ -38,6 +79,8 @@ LRESULT LayOutPanes(LPARAM size) {
   MainList.SetY(p.listY);
   MainList.SetWidth(p.listWidth);
   MainList.SetHeight(p.listHeight);
+  MainTree.SetHeight(p.treeHeight);
+  MainTree.SetWidth(p.treeWidth);
   SendMessageW(MainList.window, LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(p.column0Width, 0));
   SendMessageW(MainList.window, LVM_SETCOLUMNWIDTH, 1, MAKELPARAM(p.column1Width, 0));
   return 0;
@@ -46,6 +89,17 @@ LRESULT LayOutPanes(LPARAM size) {
 LRESULT OnNotify(const NMHDR* notification) {
   int action = ActionNone;
   int value = 0;
+  if (MainTree.DecodeNotification(notification, action, value)) {
+    if (action == ActionSelectionChanged) {
+      CurrentPage = static_cast<int>(MainTree.SelectedParam());
+      RefreshPage(CurrentPage);
+    } else if (action == ActionCustomDraw) {
+      return MainTree.CustomDraw(
+          reinterpret_cast<NMTVCUSTOMDRAW*>(const_cast<NMHDR*>(notification)), Settings.treeText,
+          Settings.treeBackground, TreeBrush);
+    }
+    return 0;
+  }
   MainList.DecodeNotification(notification, action, value);
   return 0;
 }
@@ -55,9 +109,16 @@ LRESULT OnCreate(HWND window) {
   SetSmallIcon(window);
   CommandBarWindow = CommandBar_Create(AppInstance, window, CommandBarId);
   MainList.Create(window, AppInstance, 0, 0, LVS_NOSORTHEADER | LVS_SHOWSELALWAYS);
+  MainTree.Create(window, AppInstance, 0, 25, TVS_SHOWSELALWAYS);
   LoadSettings();
   TreeBrush = CreateSolidBrush(Settings.treeBackground);
   ApplyListColours();
+  LoadTreeImages();
+  AddTreeNodes();
+  // The tree reports this selection at once: the page switch fills page 0 from here.
+  SendMessageW(MainTree.window, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(RootNode));
+  SendMessageW(MainTree.window, TVM_SELECTITEM, TVGN_CARET,
+               reinterpret_cast<LPARAM>(CategoryNodes[PagePower]));
   SetWindowTextW(window, WindowTitle);
   ActiveSizeUnit = Settings.sizeUnit;
   ActiveLanguage = Settings.language;

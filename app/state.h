@@ -2,6 +2,7 @@
 // the life of the process, on the one GUI thread.
 #pragma once
 
+#include <commctrl.h>
 #include <windows.h>
 
 // Interface language: 1 English, 2 Czech.
@@ -48,11 +49,16 @@ constexpr int CommandBarId = 1;
 constexpr UINT_PTR RefreshTimerId = 1;
 constexpr UINT RefreshPeriodMs = 60000;
 
+constexpr int CategoryCount = 6;
+
 extern HINSTANCE AppInstance;
 extern HWND MainWindow;
 extern HANDLE InstanceMutex;
 extern HWND CommandBarWindow;
 extern int CurrentPage;
 extern HBRUSH TreeBrush;
+// The tree's root and its category nodes, by page.
+extern HTREEITEM RootNode;
+extern HTREEITEM CategoryNodes[CategoryCount];
 extern int ActiveLanguage;
 extern int ActiveSizeUnit;

@@ -25,11 +25,17 @@ class ControlWrapper {
   bool Place(int newX, int newY, int newWidth, int newHeight, UINT flags);
 };
 
-// What a notification decoder reports to the main window.
+// What a notification decoder reports to the main window. The list's and the tree's codes
+// overlap: each decoder reports only its own.
 enum NotifyAction : int {
   ActionNone = 0,
+  // The list's.
   ActionItemActivated = 1,
   ActionKeyDown = 2,
   ActionRightClick = 3,
   ActionItemChanged = 5,
+  // The tree's.
+  ActionSelectionChanged = 1,
+  ActionTreeRightClick = 2,
+  ActionCustomDraw = 5,
 };

@@ -7,12 +7,16 @@ Comctl* Current() {
   return p != nullptr ? p->comctl : nullptr;
 }
 
-Comctl::Comctl(Platform& platform) : platform_(platform) {}
+Comctl::Comctl(Platform& platform)
+    : platform_(platform),
+      imageLists_(HandleKind::ImageList, &platform.handles),
+      treeNodes_(HandleKind::TreeItem, &platform.handles) {}
 
 void Comctl::Start() {
   if (platform_.user == nullptr) return;
   RegisterCommandBarClass();
   RegisterListViewClass();
+  RegisterTreeViewClass();
 }
 
 std::shared_ptr<ControlState> Comctl::StateOf(HWND window) const {

@@ -1,5 +1,5 @@
-// Common controls: the command bar along the top of a window and the list view (the tree view,
-// tooltips and image lists join them later). Controls talk to the window manager and to their
+// Common controls: the command bar along the top of a window, the list view, the tree view and
+// image lists (tooltips join them later). Controls talk to the window manager and to their
 // parents only through messages, as the real ones do.
 #pragma once
 
@@ -7,6 +7,8 @@
 #include <unordered_map>
 
 #include "base/platform.h"
+#include "comctl/imagelist.h"
+#include "comctl/treeview_node.h"
 #include "windows.h"
 
 namespace kv::comctl {
@@ -34,9 +36,15 @@ class Comctl {
   void Attach(HWND window, std::shared_ptr<ControlState> state);
   void Detach(HWND window);
 
+  // Image lists, and the nodes of every tree view (each tree checks a node is its own).
+  HandleTable<ImageList>& imageLists() { return imageLists_; }
+  HandleTable<TreeNode>& treeNodes() { return treeNodes_; }
+
  private:
   Platform& platform_;
   std::unordered_map<HWND, std::shared_ptr<ControlState>> states_;
+  HandleTable<ImageList> imageLists_;
+  HandleTable<TreeNode> treeNodes_;
 };
 
 Comctl* Current();
@@ -44,5 +52,6 @@ Comctl* Current();
 // The controls' classes (built in, shared by every module).
 void RegisterCommandBarClass();
 void RegisterListViewClass();
+void RegisterTreeViewClass();
 
 }  // namespace kv::comctl

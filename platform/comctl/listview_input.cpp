@@ -154,15 +154,10 @@ LRESULT OnLeftDoubleTap(ListView& lv, WPARAM, LPARAM lParam) {
 
 LRESULT OnMouseMove(ListView& lv, WPARAM, LPARAM lParam) {
   switch (lv.hold.kind) {
-    case PointerHold::Kind::Header:
-      TrackHeader(lv, PointOf(lParam));
-      break;
+    case PointerHold::Kind::Header: TrackHeader(lv, PointOf(lParam)); break;
     case PointerHold::Kind::VerticalThumb:
-    case PointerHold::Kind::HorizontalThumb:
-      DragThumb(lv, PointOf(lParam));
-      break;
-    case PointerHold::Kind::None:
-      break;
+    case PointerHold::Kind::HorizontalThumb: DragThumb(lv, PointOf(lParam)); break;
+    case PointerHold::Kind::None: break;
   }
   return 0;
 }

@@ -388,13 +388,23 @@ int ColumnLeft(const ListView& lv, const ListGeometry& g, int column) {
   return Clamp(x, INT_MIN / 2, INT_MAX / 2);
 }
 
+// Whether a row is so far below the top that it cannot show, found without the whole geometry:
+// most changes while a list fills happen there.
+bool FarBelow(const ListView& lv, int row) {
+  RECT c{};
+  GetClientRect(lv.window, &c);
+  return static_cast<long long>(row) - lv.top > c.bottom / lv.rowHeight + 1;
+}
+
 void InvalidateRow(const ListView& lv, int row) {
+  if (FarBelow(lv, row)) return;
   ListGeometry g = GeometryOf(lv);
   if (row < lv.top || row > lv.top + g.perPage) return;
   Invalidate(lv, RowRect(lv, g, row).Intersect(g.rows));
 }
 
 void InvalidateRowsFrom(const ListView& lv, int row) {
+  if (FarBelow(lv, row)) return;
   ListGeometry g = GeometryOf(lv);
   int first = std::max(row, lv.top);
   if (first > lv.top + g.perPage) return;
@@ -405,9 +415,12 @@ void InvalidateRowsFrom(const ListView& lv, int row) {
 
 void Reflow(ListView& lv, const ListGeometry& before) {
   ListGeometry g = GeometryOf(lv);
-  lv.top = Clamp(lv.top, 0, g.vertical.MaxPos());
-  lv.left = Clamp(lv.left, 0, g.horizontal.MaxPos());
-  g = GeometryOf(lv);
+  int top = Clamp(lv.top, 0, g.vertical.MaxPos()), left = Clamp(lv.left, 0, g.horizontal.MaxPos());
+  if (top != lv.top || left != lv.left) {
+    lv.top = top;
+    lv.left = left;
+    g = GeometryOf(lv);
+  }
   if (g.client != before.client || g.vertical.Shown() != before.vertical.Shown() ||
       g.horizontal.Shown() != before.horizontal.Shown()) {
     InvalidateRect(lv.window, nullptr, FALSE);

@@ -71,9 +71,63 @@ void DumpListView(HWND list, nlohmann::json& out) {
   out["rows"] = std::move(rows);
 }
 
+// A tree node's label, read with a buffer that grows until the text fits (the tree cuts a
+// label to the buffer without saying how long it was).
+std::u16string TreeNodeText(HWND tree, HTREEITEM node) {
+  constexpr std::size_t kLongest = 1 << 15;
+  std::u16string text(64, u'\0');
+  for (;;) {
+    TVITEMW item{};
+    item.mask = TVIF_HANDLE | TVIF_TEXT;
+    item.hItem = node;
+    item.pszText = text.data();
+    item.cchTextMax = static_cast<int>(text.size());
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    std::size_t n = BoundedLength(text.data(), text.size());
+    if (n + 1 < text.size() || text.size() >= kLongest) {
+      text.resize(n);
+      return text;
+    }
+    text.resize(text.size() * 2);
+  }
+}
+
+HTREEITEM NextTreeNode(HWND tree, UINT relation, HTREEITEM from) {
+  return reinterpret_cast<HTREEITEM>(
+      SendMessageW(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(from)));
+}
+
+// The nodes under first and its later siblings, each with its own children; deeper levels
+// than any real tree has are left out rather than risk the stack.
+nlohmann::json TreeNodes(HWND tree, HTREEITEM first, int depth) {
+  constexpr int kDeepest = 64;
+  nlohmann::json nodes = nlohmann::json::array();
+  if (depth > kDeepest) return nodes;
+  for (HTREEITEM node = first; node != nullptr; node = NextTreeNode(tree, TVGN_NEXT, node)) {
+    TVITEMW item{};
+    item.mask = TVIF_HANDLE | TVIF_IMAGE | TVIF_PARAM | TVIF_STATE;
+    item.hItem = node;
+    item.stateMask = TVIS_EXPANDED | TVIS_SELECTED;
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    nodes.push_back(
+        {{"text", ToUtf8(TreeNodeText(tree, node))},
+         {"image", item.iImage},
+         {"param", item.lParam},
+         {"expanded", (item.state & TVIS_EXPANDED) != 0},
+         {"selected", (item.state & TVIS_SELECTED) != 0},
+         {"children", TreeNodes(tree, NextTreeNode(tree, TVGN_CHILD, node), depth + 1)}});
+  }
+  return nodes;
+}
+
+void DumpTreeView(HWND tree, nlohmann::json& out) {
+  out["nodes"] = TreeNodes(tree, NextTreeNode(tree, TVGN_ROOT, nullptr), 0);
+}
+
 // The platform's own controls are known from the start; others register theirs.
 std::map<std::u16string, DumpHook>& Hooks() {
-  static std::map<std::u16string, DumpHook> hooks{{FoldCase(WC_LISTVIEWW), DumpListView}};
+  static std::map<std::u16string, DumpHook> hooks{{FoldCase(WC_LISTVIEWW), DumpListView},
+                                                  {FoldCase(WC_TREEVIEWW), DumpTreeView}};
   return hooks;
 }
 

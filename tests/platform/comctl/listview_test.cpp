@@ -697,8 +697,16 @@ TEST_F(ListViewTest, AHeaderTapReportsItsColumnWhetherOrNotTheHeaderLooksLikeBut
     Fill(3, 100, 80);
     notes_.clear();
     RECT row = ItemRect(0);
-    Tap({150, row.top / 2});
+    bool buttons = style == 0;
+    Pump();
+    EXPECT_EQ(At({5, 1}), SysPixel(buttons ? COLOR_BTNHIGHLIGHT : COLOR_BTNFACE)) << "raised";
+    clock_.Advance(1000);
+    Pointer(InputEvent::Type::PointerDown, {150, row.top / 2});
+    EXPECT_TRUE(notes_.empty()) << "a column is clicked when the pointer comes up";
+    EXPECT_EQ(At({105, 0}), SysPixel(buttons ? COLOR_BTNSHADOW : COLOR_BTNFACE)) << "pushed in";
+    Pointer(InputEvent::Type::PointerUp, {150, row.top / 2});
     EXPECT_EQ(notes_, (std::vector<Note>{{LVN_COLUMNCLICK, -1, 1}}));
+    EXPECT_EQ(At({105, 1}), SysPixel(buttons ? COLOR_BTNHIGHLIGHT : COLOR_BTNFACE)) << "out again";
     Tap({50, row.top / 2});
     EXPECT_EQ(notes_.back(), (Note{LVN_COLUMNCLICK, -1, 0}));
     EXPECT_EQ(Selected(), -1) << "a header tap selects nothing";

@@ -1,5 +1,7 @@
-// Sorting 10,000 rows by column 0 through the real decoder: the column click notification,
-// the snapshot of the rows, the list's stable sort calling the comparison. Target: under 20 ms.
+// The program's own costs on the emulated device, in-process: sorting 10,000 rows by column 0
+// through the real decoder (the column click, the snapshot of the rows, the list's stable sort
+// calling the comparison; target under 20 ms), and refreshing the Power page from the host's
+// battery until the list is painted (target under 2 ms).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -9,6 +11,8 @@
 #include "controls/report_list.h"
 #include "device/device.h"
 #include "host/boot.h"
+#include "pages/labels.h"
+#include "pages/refresh.h"
 #include "res/resources.h"
 
 namespace {
@@ -24,7 +28,7 @@ struct Device {
 
   Device() {
     kv::BootConfig config;
-    config.device = kv::MakeProfileDeviceFromJson(R"({"screen": {"width": 640, "height": 240}})");
+    config.device = kv::MakeHostDevice(kv::ScreenInfo{});
     config.kernel.rootDir = "/tmp/kestrovan-sort-bench";
     config.resources = kv::ProgramResources();
     system = std::make_unique<kv::System>(std::move(config), clock, nullptr);
@@ -69,6 +73,16 @@ void SortByName(benchmark::State& state) {
   }
 }
 BENCHMARK(SortByName)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void RefreshPowerPage(benchmark::State& state) {
+  static Device device;
+  LoadLabels(1);
+  for (auto _ : state) {
+    RefreshPage(0);
+    UpdateWindow(MainList.window);
+  }
+}
+BENCHMARK(RefreshPowerPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
