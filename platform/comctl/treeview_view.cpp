@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "comctl/treeview.h"
@@ -289,10 +290,10 @@ LRESULT OnFocusChange(TreeView& tv, WPARAM, LPARAM) {
 LRESULT GetItemRect(TreeView& tv, WPARAM wParam, LPARAM lParam) {
   auto* rect = reinterpret_cast<RECT*>(lParam);
   if (rect == nullptr) return FALSE;
-  HTREEITEM item = nullptr;
+  std::uintptr_t item = 0;
   static_assert(sizeof(item) <= sizeof(RECT));
   std::memcpy(&item, rect, sizeof(item));
-  TreeNode* node = tv.NodeOf(item);
+  TreeNode* node = tv.NodeOf(reinterpret_cast<HTREEITEM>(item));
   int row = tv.RowOf(node);
   if (row < 0) return FALSE;
   NodeLayout l = LayoutOf(tv, GeometryOf(tv), *node, row);

@@ -2,6 +2,8 @@
 // right-click rule, the configured colours and a stale node.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,11 +41,18 @@ UINT NodeState(HTREEITEM node) {
   return item.state;
 }
 
+// A node's label rectangle in tree coordinates; the request carries the node in the rectangle.
+RECT NodeRect(HTREEITEM node) {
+  RECT r{};
+  auto raw = reinterpret_cast<std::uintptr_t>(node);
+  std::memcpy(&r, &raw, sizeof(raw));
+  SendMessageW(MainTree.window, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+  return r;
+}
+
 // The middle of a node's label on the screen.
 POINT NodeOnScreen(HTREEITEM node) {
-  RECT r{};
-  *reinterpret_cast<HTREEITEM*>(&r) = node;
-  SendMessageW(MainTree.window, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+  RECT r = NodeRect(node);
   POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   ClientToScreen(MainTree.window, &p);
   return p;
@@ -191,9 +200,7 @@ TEST(CategoryTreeColours, UnselectedNodesInTheSettingsColoursAndTheSelectedOneHi
   // The background brush fills the tree where no node is.
   EXPECT_EQ(h.Pixel(tree.left + 20, tree.bottom - 4), 0xFFFF00u);
   auto inkIn = [&](HTREEITEM node, std::uint32_t colour) {
-    RECT r{};
-    *reinterpret_cast<HTREEITEM*>(&r) = node;
-    SendMessageW(MainTree.window, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+    RECT r = NodeRect(node);
     POINT origin{r.left, r.top};
     ClientToScreen(MainTree.window, &origin);
     int count = 0;

@@ -93,7 +93,9 @@ class ListViewTest : public ::testing::Test {
       case LVN_COLUMNCLICK: {
         const auto& lv = reinterpret_cast<const NMLISTVIEW&>(h);
         n = {h.code, lv.iItem, lv.iSubItem, lv.uOldState, lv.uNewState};
-        if (h.code != LVN_COLUMNCLICK) EXPECT_EQ(lv.uChanged, static_cast<UINT>(LVIF_STATE));
+        if (h.code != LVN_COLUMNCLICK) {
+          EXPECT_EQ(lv.uChanged, static_cast<UINT>(LVIF_STATE));
+        }
         break;
       }
       case NM_DBLCLK:

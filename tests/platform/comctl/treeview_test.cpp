@@ -188,7 +188,8 @@ class TreeViewTest : public ::testing::Test {
   }
   RECT ItemRect(HTREEITEM item, bool label = true) const {
     RECT r{};
-    std::memcpy(&r, &item, sizeof(item));
+    auto raw = reinterpret_cast<std::uintptr_t>(item);
+    std::memcpy(&r, &raw, sizeof(raw));
     if (!Send(TVM_GETITEMRECT, label ? TRUE : FALSE, &r)) return {-1, -1, -1, -1};
     return r;
   }
@@ -725,7 +726,9 @@ TEST_F(TreeViewTest, HighlightsTheSelectedLabelByTheFocus) {
     RECT label = ItemRect(b_);
     EXPECT_EQ(At({label.left + 1, label.top + 1}), SysPixel(c.back));
     EXPECT_EQ(At({label.right + 3, label.top + 1}), SysPixel(COLOR_WINDOW)) << "only the label";
-    if (c.focus) EXPECT_GT(CountNear(label, SysPixel(COLOR_HIGHLIGHTTEXT)), 0);
+    if (c.focus) {
+      EXPECT_GT(CountNear(label, SysPixel(COLOR_HIGHLIGHTTEXT)), 0);
+    }
     DestroyWindow(tree_);
   }
 }
