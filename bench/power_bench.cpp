@@ -63,7 +63,7 @@ class FakeLaptop {
 
 void BM_FakeLaptopPowerQuery(benchmark::State& state) {
   const FakeLaptop laptop;
-  const kv::HostDevice device({}, laptop.root());
+  const kv::HostDevice device({}, kv::HostPaths{.powerSupplyRoot = laptop.root()});
   for (auto _ : state)
     benchmark::DoNotOptimize(device.Power());
 }

@@ -17,6 +17,7 @@ enum class HandleKind : std::uint8_t {
   Resource,      // HRSRC: a found resource entry
   ResourceData,  // HGLOBAL of LoadResource
   File,
+  Search,  // a FindFirstFileW search
   Mutex,
   Window,
   Dc,

@@ -4,8 +4,11 @@
 // values, never an error.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "device/power.h"
 
@@ -17,6 +20,78 @@ struct ScreenInfo {
   int bitsPerPixel = 16;
 };
 
+// The processor, the operating system and the device's own texts. Texts are UTF-8; a text or
+// time-out the device cannot tell is absent, and the query for it fails.
+struct SystemFacts {
+  std::uint16_t processorArchitecture = 0xFFFF;  // PROCESSOR_ARCHITECTURE_*, unknown
+  std::uint32_t processorType = 0;               // PROCESSOR_* (386, 2577, ...), 0 unknown
+  std::uint16_t processorLevel = 0;
+  std::uint16_t processorRevision = 0;
+  std::uint32_t numberOfProcessors = 1;
+  std::uint32_t pageSize = 4096;
+  std::uint64_t minimumApplicationAddress = 0x10000;
+  std::uint64_t maximumApplicationAddress = 0x7FFFFFFF;
+  std::uint32_t majorVersion = 3;
+  std::uint32_t minorVersion = 0;
+  std::uint32_t buildNumber = 0;
+  std::optional<std::string> oemInfo;               // the model, SPI_GETOEMINFO
+  std::optional<std::string> platformType;          // the kind of device, SPI_GETPLATFORMTYPE
+  std::optional<std::uint32_t> batteryIdleTimeout;  // seconds on battery before switching off
+
+  bool operator==(const SystemFacts&) const = default;
+};
+
+// Byte counts of the program memory (physical) and the process's virtual address space.
+struct MemoryFacts {
+  std::uint64_t totalPhys = 0;
+  std::uint64_t availPhys = 0;
+  std::uint64_t totalVirtual = 0;
+  std::uint64_t availVirtual = 0;
+
+  bool operator==(const MemoryFacts&) const = default;
+};
+
+// Byte counts of the object store, the file system that holds the device's files.
+struct StoreFacts {
+  std::uint64_t storeSize = 0;
+  std::uint64_t freeSize = 0;
+
+  bool operator==(const StoreFacts&) const = default;
+};
+
+struct DiskSpace {
+  std::uint64_t freeToCaller = 0;
+  std::uint64_t total = 0;
+  std::uint64_t totalFree = 0;
+
+  bool operator==(const DiskSpace&) const = default;
+};
+
+// A storage card as the device reports it: the folder it appears as in the root ("Storage
+// Card", "Storage Card2", ...) and what the device needs to measure it again.
+struct StorageMedium {
+  std::string name;    // UTF-8 folder name, no backslash
+  std::string source;  // the host's mount point, or the profile's index; opaque to the kernel
+
+  bool operator==(const StorageMedium&) const = default;
+};
+
+// The system default locale as GetLocaleInfoW reports it: texts in UTF-8, exactly as shown
+// (the language id as four hex digits, the country code as the dialling code). A value the
+// device cannot tell is absent, and the query for it fails.
+struct LocaleFacts {
+  std::uint32_t ansiCodePage = 1252;
+  std::optional<std::string> languageId;           // LOCALE_ILANGUAGE, "0405"
+  std::optional<std::string> languageNameLocal;    // LOCALE_SLANGUAGE, "čeština"
+  std::optional<std::string> languageNameEnglish;  // LOCALE_SENGLANGUAGE, "Czech"
+  std::optional<std::string> countryCode;          // LOCALE_ICOUNTRY, "420"
+  std::optional<std::string> countryNameLocal;     // LOCALE_SCOUNTRY, "Česko"
+  std::optional<std::string> countryNameEnglish;   // LOCALE_SENGCOUNTRY, "Czechia"
+  std::optional<std::string> currencySymbol;       // LOCALE_SCURRENCY, "Kč"
+
+  bool operator==(const LocaleFacts&) const = default;
+};
+
 class Device {
  public:
   virtual ~Device() = default;
@@ -25,10 +100,28 @@ class Device {
   virtual ScreenInfo Screen() const = 0;
   // The power supply and the battery now. Never fails: what the device cannot tell is unknown.
   virtual PowerStatus Power() const = 0;
+  virtual SystemFacts System() const = 0;
+  virtual MemoryFacts Memory() const = 0;
+  // The object store. rootHostPath is the host folder of the device's root, whose file
+  // system the store is on a host; nullopt when it cannot be measured.
+  virtual std::optional<StoreFacts> ObjectStore(const std::string& rootHostPath) const = 0;
+  // The storage cards now, in the order they were inserted (mounted).
+  virtual std::vector<StorageMedium> Media() const = 0;
+  // A card's space now; nullopt when it cannot be measured (it was removed, say).
+  virtual std::optional<DiskSpace> MediumSpace(const StorageMedium& medium) const = 0;
+  virtual LocaleFacts Locale() const = 0;
+};
+
+// Where the host device reads its facts; tests point these at fake trees.
+struct HostPaths {
+  std::string powerSupplyRoot = "/sys/class/power_supply";
+  std::string procRoot = "/proc";  // meminfo, self/mountinfo, sys/vm
+  std::string sysRoot = "/sys";    // dev/block, fs/cgroup, class/dmi/id
+  std::string osRelease = "/etc/os-release";
 };
 
 // The Linux host. The screen is the one the executable's options ask for.
-std::unique_ptr<Device> MakeHostDevice(const ScreenInfo& screen);
+std::unique_ptr<Device> MakeHostDevice(const ScreenInfo& screen, HostPaths paths = {});
 
 // A device described by a JSON profile. Throws std::runtime_error with a readable message
 // when the text is not a valid profile.

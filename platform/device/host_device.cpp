@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 
 #include <cstring>
+#include <utility>
 
 namespace kv {
 
@@ -12,8 +13,8 @@ std::string HostDevice::Name() const {
   return std::string(names.nodename, strnlen(names.nodename, sizeof names.nodename));
 }
 
-std::unique_ptr<Device> MakeHostDevice(const ScreenInfo& screen) {
-  return std::make_unique<HostDevice>(screen);
+std::unique_ptr<Device> MakeHostDevice(const ScreenInfo& screen, HostPaths paths) {
+  return std::make_unique<HostDevice>(screen, std::move(paths));
 }
 
 }  // namespace kv

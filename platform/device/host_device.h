@@ -1,4 +1,5 @@
-// The Linux machine the platform runs on, as a device.
+// The Linux machine the platform runs on, as a device. Every query reads its sources afresh:
+// they are small kernel files, and a cached answer would only be a staler one.
 #pragma once
 
 #include <string>
@@ -10,19 +11,24 @@ namespace kv {
 
 class HostDevice final : public Device {
  public:
-  // powerSupplyRoot is the kernel's power-supply class folder; tests point it at fake trees.
-  explicit HostDevice(const ScreenInfo& screen,
-                      std::string powerSupplyRoot = "/sys/class/power_supply")
-      : screen_(screen), powerSupplyRoot_(std::move(powerSupplyRoot)) {}
+  explicit HostDevice(const ScreenInfo& screen, HostPaths paths = {})
+      : screen_(screen), paths_(std::move(paths)) {}
   // The machine's host name.
   std::string Name() const override;
   ScreenInfo Screen() const override { return screen_; }
-  // Read afresh from sysfs on every call (host_power.cpp).
-  PowerStatus Power() const override;
+  PowerStatus Power() const override;   // host_power.cpp
+  SystemFacts System() const override;  // host_system.cpp
+  MemoryFacts Memory() const override;  // host_memory.cpp
+  std::optional<StoreFacts> ObjectStore(const std::string& rootHostPath) const override;
+  std::vector<StorageMedium> Media() const override;  // host_media.cpp
+  std::optional<DiskSpace> MediumSpace(const StorageMedium& medium) const override;
+  LocaleFacts Locale() const override;  // host_locale.cpp
+
+  const HostPaths& paths() const { return paths_; }
 
  private:
   ScreenInfo screen_;
-  std::string powerSupplyRoot_;
+  HostPaths paths_;
 };
 
 }  // namespace kv

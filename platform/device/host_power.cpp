@@ -5,13 +5,7 @@
 // Several system batteries (a laptop with a second pack) are combined into one: energies,
 // charges and rates are summed, so the percentage and the times are the machine's, not one
 // pack's; per-pack readings (voltage, temperature, chemistry) come from the first by name.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -21,6 +15,7 @@
 #include <vector>
 
 #include "device/host_device.h"
+#include "device/host_files.h"
 
 namespace kv {
 namespace {
@@ -120,66 +115,19 @@ constexpr Number Supply::*kSummed[] = {
     &Supply::powerNow,  &Supply::currentNow, &Supply::currentAvg,
 };
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// At most kMaxAttributeBytes of the file; nullopt when it holds more. sysfs reports every
-// attribute as a page long, so the size the file claims tells nothing.
-std::optional<std::string> ReadBounded(int fd) {
-  char buffer[kMaxAttributeBytes + 1];
-  std::size_t used = 0;
-  while (used < sizeof buffer) {
-    const ssize_t got = ::read(fd, buffer + used, sizeof buffer - used);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    used += static_cast<std::size_t>(got);
-  }
-  if (used > kMaxAttributeBytes) return std::nullopt;
-  std::string_view text(buffer, used);
-  while (!text.empty() && std::string_view(" \t\r\n").find(text.back()) != std::string_view::npos)
-    text.remove_suffix(1);
-  return std::string(text);
-}
-
-// The attribute's text without its line end; nullopt when it is missing, unreadable or not a
-// plain file (a pipe planted in a tree would otherwise block the read).
-std::optional<std::string> ReadAttribute(const std::string& folder, const char* name) {
-  const std::string path = folder + "/" + name;
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  struct stat info {};
-  if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
-    return std::nullopt;
-  return ReadBounded(file.get());
-}
-
-Number ParseNumber(std::string_view text, std::int64_t min, std::int64_t max) {
-  std::int64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc{} || stop != end || value < min || value > max)
-    return std::nullopt;
-  return value;
+// The attribute's text without its line end; nullopt when it is missing, unreadable, not a
+// plain file or longer than any attribute we know.
+std::optional<std::string> ReadSupplyAttribute(const std::string& folder, const char* name) {
+  return host::ReadAttribute(folder + "/" + name, kMaxAttributeBytes);
 }
 
 Supply ReadSupply(const std::string& folder) {
   Supply supply;
   for (const TextAttribute& attribute : kTextAttributes)
-    supply.*attribute.member = ReadAttribute(folder, attribute.file).value_or("");
+    supply.*attribute.member = ReadSupplyAttribute(folder, attribute.file).value_or("");
   for (const NumberAttribute& attribute : kNumberAttributes) {
-    if (const auto text = ReadAttribute(folder, attribute.file))
-      supply.*attribute.member = ParseNumber(*text, attribute.min, attribute.max);
+    if (const auto text = ReadSupplyAttribute(folder, attribute.file))
+      supply.*attribute.member = host::ParseNumber(*text, attribute.min, attribute.max);
   }
   return supply;
 }
@@ -411,7 +359,7 @@ PowerStatus StatusOf(const std::vector<Supply>& supplies) {
 }  // namespace
 
 PowerStatus HostDevice::Power() const {
-  return StatusOf(ReadSupplies(powerSupplyRoot_));
+  return StatusOf(ReadSupplies(paths_.powerSupplyRoot));
 }
 
 }  // namespace kv

@@ -44,6 +44,16 @@ std::int64_t IntegerIn(const Json& value, const std::string& field, std::int64_t
   return value.get<std::int64_t>();
 }
 
+std::string TextIn(const Json& value, const std::string& field, std::size_t maxBytes) {
+  if (!value.is_string()) Fail(field, "must be a string");
+  const auto& text = value.get_ref<const std::string&>();
+  if (text.empty() || text.size() > maxBytes)
+    Fail(field, "must be 1 to " + std::to_string(maxBytes) + " bytes long");
+  if (std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+    Fail(field, "must not hold control characters");
+  return text;
+}
+
 }  // namespace profile
 
 namespace {
@@ -68,11 +78,7 @@ void ReadIntegerIn(const Json& object, const std::string& section, const char* k
 }
 
 void ParseName(const Json& value, Profile& profile) {
-  if (!value.is_string()) Fail("name", "must be a string");
-  const auto& name = value.get_ref<const std::string&>();
-  if (name.empty() || name.size() > kMaxNameBytes)
-    Fail("name", "must be 1 to " + std::to_string(kMaxNameBytes) + " bytes long");
-  profile.name = name;
+  profile.name = profile::TextIn(value, "name", kMaxNameBytes);
 }
 
 void ParseScreen(const Json& value, Profile& profile) {
@@ -99,6 +105,11 @@ constexpr Section kSections[] = {
     {"name", ParseName},
     {"screen", ParseScreen},
     {"power", profile::ParsePower},
+    {"system", profile::ParseSystem},
+    {"memory", profile::ParseMemory},
+    {"store", profile::ParseStore},
+    {"storageCards", profile::ParseStorageCards},
+    {"locale", profile::ParseLocale},
 };
 
 Json ParseJson(const std::string& text) {

@@ -3,17 +3,30 @@
 // parser; a field the profile leaves out keeps the default below.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "device/device.h"
 
 namespace kv {
 
+// A storage card of a profile; without its counts the card cannot be measured.
+struct ProfileCard {
+  std::string name;
+  std::optional<DiskSpace> space;
+};
+
 struct Profile {
   std::string name = "Windows CE device";
   ScreenInfo screen;
   PowerStatus power{};
+  SystemFacts system{};
+  MemoryFacts memory{};
+  std::optional<StoreFacts> store;
+  std::vector<ProfileCard> cards;
+  LocaleFacts locale{};
 };
 
 // Throws std::runtime_error naming the field at fault when the text is not a valid profile.
@@ -25,6 +38,14 @@ class ProfileDevice final : public Device {
   std::string Name() const override { return profile_.name; }
   ScreenInfo Screen() const override { return profile_.screen; }
   PowerStatus Power() const override { return profile_.power; }
+  SystemFacts System() const override { return profile_.system; }
+  MemoryFacts Memory() const override { return profile_.memory; }
+  std::optional<StoreFacts> ObjectStore(const std::string&) const override {
+    return profile_.store;
+  }
+  std::vector<StorageMedium> Media() const override;
+  std::optional<DiskSpace> MediumSpace(const StorageMedium& medium) const override;
+  LocaleFacts Locale() const override { return profile_.locale; }
 
  private:
   Profile profile_;

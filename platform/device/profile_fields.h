@@ -2,11 +2,17 @@
 // checked for their type and range. Internal to the device library.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "device/profile_device.h"
 
@@ -24,8 +30,65 @@ void RejectUnknownFields(const Json& object, const std::string& section,
 // The value as a whole number from min to max, or Fail naming the field.
 std::int64_t IntegerIn(const Json& value, const std::string& field, std::int64_t min,
                        std::int64_t max);
+// The value as a string of 1 to maxBytes bytes without control characters, or Fail.
+std::string TextIn(const Json& value, const std::string& field, std::size_t maxBytes);
+
+// The type a member holds, looking through std::optional.
+template <typename T>
+struct OptionalValue {
+  using type = T;
+};
+template <typename T>
+struct OptionalValue<std::optional<T>> {
+  using type = T;
+};
+
+// One field of a section that fills a record: its key and how its value lands in the record.
+template <typename Record>
+struct Field {
+  std::string_view key;
+  void (*read)(const Json& value, const std::string& name, Record& record);
+};
+
+// A whole number stored in an integer member, within the member's range (or from Min, for the
+// signed values a record carries as two's complement).
+template <auto Member, std::int64_t Min = 0, typename Record>
+void ReadInteger(const Json& value, const std::string& name, Record& record) {
+  using Target = std::remove_cvref_t<decltype(record.*Member)>;
+  using Number = typename OptionalValue<Target>::type;
+  constexpr auto kMax = static_cast<std::int64_t>(std::min<std::uint64_t>(
+      std::numeric_limits<Number>::max(), std::numeric_limits<std::int64_t>::max()));
+  // The conversion is modular, so a negative Min lands as its two's complement.
+  record.*Member = static_cast<Number>(IntegerIn(value, name, Min, kMax));
+}
+
+// A text of 1 to 255 bytes stored in a std::string or std::optional<std::string> member.
+template <auto Member, typename Record>
+void ReadText(const Json& value, const std::string& name, Record& record) {
+  record.*Member = TextIn(value, name, 255);
+}
+
+// Reads an object whose every key must be one of the fields.
+template <typename Record, std::size_t N>
+void ReadFields(const Json& value, const std::string& section, const Field<Record> (&fields)[N],
+                Record& record) {
+  RequireObject(value, section);
+  for (const auto& item : value.items()) {
+    const std::string& key = item.key();
+    const std::string name = FieldName(section, key);
+    const auto* field = std::find_if(std::begin(fields), std::end(fields),
+                                     [&key](const Field<Record>& f) { return f.key == key; });
+    if (field == std::end(fields)) Fail(name, "is not a field of '" + section + "'");
+    field->read(item.value(), name, record);
+  }
+}
 
 // The sections kept in files of their own.
 void ParsePower(const Json& value, Profile& profile);
+void ParseSystem(const Json& value, Profile& profile);
+void ParseMemory(const Json& value, Profile& profile);
+void ParseStore(const Json& value, Profile& profile);
+void ParseStorageCards(const Json& value, Profile& profile);
+void ParseLocale(const Json& value, Profile& profile);
 
 }  // namespace kv::profile

@@ -376,6 +376,9 @@ HBRUSH GetSysColorBrush(int index);
 #define SM_CYSMICON 50
 int GetSystemMetrics(int index);
 #define SPI_GETWORKAREA 48
+#define SPI_GETBATTERYIDLETIMEOUT 252
+#define SPI_GETPLATFORMTYPE 257
+#define SPI_GETOEMINFO 258
 BOOL SystemParametersInfoW(UINT action, UINT param, PVOID data, UINT winIni);
 
 // Input and focus.

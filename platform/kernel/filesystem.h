@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "kernel/unique_fd.h"
+#include "base/unique_fd.h"
 #include "windows.h"
 
 namespace kv::kernel {

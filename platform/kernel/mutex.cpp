@@ -23,7 +23,7 @@
 namespace {
 
 using kv::kernel::MutexState;
-using kv::kernel::UniqueFd;
+using kv::UniqueFd;
 
 // The longest name part of a lock file name written out in hex; a longer name is hashed, so
 // the file name stays within the host's limit.

@@ -14,7 +14,7 @@
 
 #include "base/handles.h"
 #include "base/platform.h"
-#include "kernel/unique_fd.h"
+#include "base/unique_fd.h"
 #include "windows.h"
 
 namespace kv::kernel {

@@ -69,7 +69,7 @@ class HostPowerTest : public ::testing::Test {
     return root;
   }
   static PowerStatus Read(const std::filesystem::path& root) {
-    return HostDevice({}, root.string()).Power();
+    return HostDevice({}, HostPaths{.powerSupplyRoot = root.string()}).Power();
   }
 
   std::filesystem::path base_;

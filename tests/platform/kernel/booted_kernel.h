@@ -13,6 +13,7 @@
 
 #include "base/clock.h"
 #include "base/platform.h"
+#include "device/device.h"
 #include "kernel/filesystem.h"
 #include "kernel/kernel.h"
 #include "kernel/objects.h"
@@ -20,8 +21,7 @@
 namespace kv::kernel::testing {
 
 // The API's failure handle, converted once.
-inline const HANDLE kInvalidHandle =
-    INVALID_HANDLE_VALUE;
+inline const HANDLE kInvalidHandle = INVALID_HANDLE_VALUE;
 
 class BootedKernel : public ::testing::Test {
  protected:
@@ -46,12 +46,19 @@ class BootedKernel : public ::testing::Test {
     kernel_.reset();
     platform_ = Platform{};
     platform_.clock = &clock_;
+    platform_.device = device_.get();
     KernelOptions options;
     options.rootDir = root().string();
     options.programLayerDir = program().string();
     kernel_ = std::make_unique<Kernel>(platform_, options);
     platform_.kernel = kernel_.get();
     SetCurrentPlatform(&platform_);
+  }
+
+  // Answers the device queries from a profile (the kernel itself needs no device).
+  void UseProfile(const std::string& json) {
+    device_ = MakeProfileDeviceFromJson(json);
+    platform_.device = device_.get();
   }
 
   std::filesystem::path root() const { return base_ / "root"; }
@@ -72,6 +79,7 @@ class BootedKernel : public ::testing::Test {
   std::filesystem::path base_;
   ManualClock clock_;
   Platform platform_;
+  std::unique_ptr<Device> device_;
   std::unique_ptr<Kernel> kernel_;
 };
 

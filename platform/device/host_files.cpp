@@ -1,0 +1,52 @@
+#include "device/host_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+
+#include "base/unique_fd.h"
+
+namespace kv::host {
+
+std::optional<std::string> ReadHostFile(const std::string& path, std::size_t maxBytes) {
+  const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  struct stat info {};
+  if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) return text;
+    if (text.size() + static_cast<std::size_t>(got) > maxBytes) return std::nullopt;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+std::string_view TrimTrailingSpace(std::string_view text) {
+  while (!text.empty() && std::string_view(" \t\r\n").find(text.back()) != std::string_view::npos)
+    text.remove_suffix(1);
+  return text;
+}
+
+std::optional<std::string> ReadAttribute(const std::string& path, std::size_t maxBytes) {
+  std::optional<std::string> text = ReadHostFile(path, maxBytes);
+  if (text) text->resize(TrimTrailingSpace(*text).size());
+  return text;
+}
+
+std::optional<std::int64_t> ParseNumber(std::string_view text, std::int64_t min, std::int64_t max) {
+  std::int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc{} || stop != end || value < min || value > max)
+    return std::nullopt;
+  return value;
+}
+
+}  // namespace kv::host
