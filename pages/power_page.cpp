@@ -3,11 +3,11 @@
 
 #include "controls/report_list.h"
 #include "pages/labels.h"
+#include "pages/page_rows.h"
 #include "pages/refresh.h"
 
 namespace {
 
-constexpr int ValueCapacity = 32;
 constexpr DWORD Unknown32 = 0xFFFFFFFF;
 
 LPCWSTR PowerSupplyWord(BYTE acLine) {
@@ -52,23 +52,13 @@ LPCWSTR Minutes(DWORD seconds, WCHAR (&text)[ValueCapacity]) {
   return text;
 }
 
-void AddRow(int row, LPCWSTR label, LPCWSTR value) {
-  MainList.AddRow(row, label, 0);
-  if (value != nullptr) MainList.SetCell(row, 1, value);
-}
-
-void AddColumns() {
-  MainList.AddColumn(LabelCatalogue.HeaderItem, 50, 0, LVCFMT_LEFT);
-  MainList.AddColumn(LabelCatalogue.HeaderValue, 50, 1, LVCFMT_LEFT);
-}
-
 }  // namespace
 
 void FillPowerPage() {
   SYSTEM_POWER_STATUS_EX2 status{};
   const bool known = GetSystemPowerStatusEx2(&status, sizeof status, TRUE) != 0;
   MainList.AddRow(0, LabelCatalogue.RowPowerSupply, 0);
-  AddColumns();
+  AddItemValueColumns();
   const LPCWSTR labels[] = {
       LabelCatalogue.RowBatteryStatus,      LabelCatalogue.RowBatteryPercent,
       LabelCatalogue.RowBatteryLifeTime,    LabelCatalogue.RowBatteryFullLifeTime,
@@ -82,7 +72,7 @@ void FillPowerPage() {
     // The driver gave no reading: the page shows its rows with no values rather than
     // figures it does not have.
     for (int row = 1; row <= 13; ++row)
-      AddRow(row, labels[row - 1], nullptr);
+      AddLabelledRow(row, labels[row - 1], nullptr);
     return;
   }
   MainList.SetCell(0, 1, PowerSupplyWord(status.ACLineStatus));
@@ -112,5 +102,5 @@ void FillPowerPage() {
       ChemistryName(status.BatteryChemistry),
   };
   for (int row = 1; row <= 13; ++row)
-    AddRow(row, labels[row - 1], values[row - 1]);
+    AddLabelledRow(row, labels[row - 1], values[row - 1]);
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "app/state.h"
 #include "controls/category_tree.h"
 #include "controls/report_list.h"
+#include "harness/controls_reader.h"
 #include "harness/program_harness.h"
 
 namespace kv::test {
@@ -41,25 +41,12 @@ UINT NodeState(HTREEITEM node) {
   return item.state;
 }
 
-// A node's label rectangle in tree coordinates; the request carries the node in the rectangle.
-RECT NodeRect(HTREEITEM node) {
-  RECT r{};
-  auto raw = reinterpret_cast<std::uintptr_t>(node);
-  std::memcpy(&r, &raw, sizeof(raw));
-  SendMessageW(MainTree.window, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
-  return r;
-}
-
-// The middle of a node's label on the screen.
-POINT NodeOnScreen(HTREEITEM node) {
-  RECT r = NodeRect(node);
-  POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  ClientToScreen(MainTree.window, &p);
-  return p;
-}
-
 int Rows() {
-  return static_cast<int>(SendMessageW(MainList.window, LVM_GETITEMCOUNT, 0, 0));
+  return ListRowCount(MainList.window);
+}
+
+POINT NodeOnScreen(HTREEITEM node) {
+  return TreeNodeOnScreen(MainTree.window, node);
 }
 
 class CategoryTreeTest : public ::testing::Test {
@@ -200,7 +187,7 @@ TEST(CategoryTreeColours, UnselectedNodesInTheSettingsColoursAndTheSelectedOneHi
   // The background brush fills the tree where no node is.
   EXPECT_EQ(h.Pixel(tree.left + 20, tree.bottom - 4), 0xFFFF00u);
   auto inkIn = [&](HTREEITEM node, std::uint32_t colour) {
-    RECT r = NodeRect(node);
+    RECT r = TreeNodeRect(MainTree.window, node);
     POINT origin{r.left, r.top};
     ClientToScreen(MainTree.window, &origin);
     int count = 0;

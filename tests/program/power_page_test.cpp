@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controls/report_list.h"
+#include "harness/controls_reader.h"
 #include "harness/program_harness.h"
 #include "pages/refresh.h"
 
@@ -14,14 +15,7 @@ namespace kv::test {
 namespace {
 
 std::u16string Cell(int row, int column) {
-  WCHAR text[256] = {};
-  LVITEMW item{};
-  item.iSubItem = column;
-  item.pszText = text;
-  item.cchTextMax = 256;
-  SendMessageW(MainList.window, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
-               reinterpret_cast<LPARAM>(&item));
-  return text;
+  return ListCell(MainList.window, row, column);
 }
 
 struct PowerCase {

@@ -7,44 +7,20 @@
 
 #include "app/state.h"
 #include "controls/report_list.h"
+#include "harness/controls_reader.h"
 #include "harness/program_harness.h"
 
 namespace kv::test {
 namespace {
 
 int ColumnCount(HWND list) {
-  int n = 0;
-  for (;; ++n) {
-    LVCOLUMNW c{};
-    c.mask = LVCF_WIDTH;
-    if (!SendMessageW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(&c)))
-      return n;
-  }
+  return ListColumnCount(list);
 }
-
-struct Column {
-  std::u16string text;
-  int width;
-};
-
-Column ColumnAt(HWND list, int index) {
-  WCHAR text[64] = {};
-  LVCOLUMNW c{};
-  c.mask = LVCF_WIDTH | LVCF_TEXT;
-  c.pszText = text;
-  c.cchTextMax = 64;
-  SendMessageW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&c));
-  return {text, c.cx};
+ListColumn ColumnAt(HWND list, int index) {
+  return ListColumnAt(list, index);
 }
-
 std::u16string Cell(HWND list, int row, int column) {
-  WCHAR text[256] = {};
-  LVITEMW item{};
-  item.iSubItem = column;
-  item.pszText = text;
-  item.cchTextMax = 256;
-  SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-  return text;
+  return ListCell(list, row, column);
 }
 
 class ReportListTest : public ::testing::Test {
