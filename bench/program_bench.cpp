@@ -1,12 +1,13 @@
 // The program's own costs on the emulated device, in-process: sorting 10,000 rows by column 0
 // through the real decoder (the column click, the snapshot of the rows, the list's stable sort
-// calling the comparison; target under 20 ms), and refreshing the Power page from the host's
-// battery until the list is painted (target under 2 ms).
+// calling the comparison; target under 20 ms), and refreshing each information page from the
+// host until the list is painted (target under 2 ms each).
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <string>
 
+#include "app/state.h"
 #include "base/clock.h"
 #include "controls/report_list.h"
 #include "device/device.h"
@@ -40,6 +41,8 @@ struct Device {
                              nullptr, nullptr, nullptr);
     MainList.Create(parent, nullptr, 156, 25, LVS_NOSORTHEADER | LVS_SHOWSELALWAYS);
     MainList.SetWidth(485);
+    // The System page reads the display's capabilities through the main window.
+    MainWindow = parent;
   }
 };
 
@@ -74,15 +77,17 @@ void SortByName(benchmark::State& state) {
 }
 BENCHMARK(SortByName)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void RefreshPowerPage(benchmark::State& state) {
+// By page: 0 Power, 1 System, 2 Memory, 3 Storage cards, 4 Local settings.
+void RefreshInformationPage(benchmark::State& state) {
   static Device device;
   LoadLabels(1);
+  const int page = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    RefreshPage(0);
+    RefreshPage(page);
     UpdateWindow(MainList.window);
   }
 }
-BENCHMARK(RefreshPowerPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RefreshInformationPage)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

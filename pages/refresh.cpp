@@ -9,7 +9,8 @@ namespace {
 using Filler = void (*)();
 
 // By page number; pages without a filler yet leave the list empty.
-constexpr Filler Fillers[] = {FillPowerPage};
+constexpr Filler Fillers[] = {FillPowerPage, FillSystemPage, FillMemoryPage, FillStoragePage,
+                              FillLocalSettingsPage};
 
 }  // namespace
 

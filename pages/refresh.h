@@ -4,3 +4,7 @@
 void RefreshPage(int page);
 
 void FillPowerPage();
+void FillSystemPage();
+void FillMemoryPage();
+void FillStoragePage();
+void FillLocalSettingsPage();

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
+#include <map>
 #include <memory>
 #include <system_error>
 
@@ -152,22 +154,32 @@ struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
 };
 
-// The host name in the folder that equals `name` but for case; when several do, the first in
-// byte order, so the choice does not depend on the order of the listing.
-std::string FindCaseVariant(int dir, std::u16string_view name) {
+// Calls fn(name) for each host name in the folder but "." and "..", at most `limit` of them.
+template <class Fn>
+void ForEachHostName(int dir, std::size_t limit, Fn&& fn) {
   int listing = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return {};
+  if (listing < 0) return;
   std::unique_ptr<DIR, DirCloser> d(fdopendir(listing));
   if (!d) {
     close(listing);
-    return {};
+    return;
   }
-  std::string best;
+  std::size_t seen = 0;
   while (const dirent* e = readdir(d.get())) {
     std::string_view host = e->d_name;
     if (host == "." || host == "..") continue;
-    if (EqualsNoCase(ToUtf16(host), name) && (best.empty() || host < best)) best = host;
+    if (seen++ == limit) return;
+    fn(host);
   }
+}
+
+// The host name in the folder that equals `name` but for case; when several do, the first in
+// byte order, so the choice does not depend on the order of the listing.
+std::string FindCaseVariant(int dir, std::u16string_view name) {
+  std::string best;
+  ForEachHostName(dir, std::numeric_limits<std::size_t>::max(), [&](std::string_view host) {
+    if (EqualsNoCase(ToUtf16(host), name) && (best.empty() || host < best)) best = host;
+  });
   return best;
 }
 
@@ -245,6 +257,65 @@ Resolved Resolve(const Layers& layers, const Parts& parts, bool copyUp) {
     r.visible = kProgramLayer;
   }
   return r;
+}
+
+// The attributes of a host file or folder of a layer. A program-layer folder is not read-only:
+// what is created in it lands in the root. Every file is marked for archiving, as a CE object
+// store marks the files it holds.
+DWORD AttributesOf(const struct stat& st, int layer) {
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  bool readOnly = layer == kProgramLayer || (st.st_mode & S_IWUSR) == 0;
+  return FILE_ATTRIBUTE_ARCHIVE | (readOnly ? FILE_ATTRIBUTE_READONLY : 0);
+}
+
+// A host time as a FILETIME count: 100-ns units since 1601, held within what the count can
+// say (a file system can hold any time at all).
+std::uint64_t FileTimeOf(const timespec& time) {
+  constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
+  constexpr std::uint64_t kTicksPerSecond = 10000000;
+  // The last whole second whose ticks, with a fraction added, still fit.
+  constexpr auto kLastSecond =
+      static_cast<std::int64_t>(std::numeric_limits<std::uint64_t>::max() / kTicksPerSecond) - 1;
+  const std::int64_t seconds = std::clamp<std::int64_t>(time.tv_sec, -kSecondsFrom1601To1970,
+                                                        kLastSecond - kSecondsFrom1601To1970) +
+                               kSecondsFrom1601To1970;
+  const auto fraction = static_cast<std::uint64_t>(std::clamp<long>(time.tv_nsec, 0, 999999999));
+  return static_cast<std::uint64_t>(seconds) * kTicksPerSecond + fraction / 100;
+}
+
+// A host name as a CE name, or nothing when no CE path could name it again: a character CE
+// refuses (a backslash, a colon), or bytes that are not UTF-8.
+std::optional<std::u16string> CeName(std::string_view host) {
+  std::u16string name = ToUtf16(host);
+  if (!IsValidName(name) || name.find(u'\\') != std::u16string::npos || ToUtf8(name) != host)
+    return std::nullopt;
+  return name;
+}
+
+// A folder's entries by their names folded for case; an empty slot is a name the device cannot
+// use, which still hides the program layer's entry of that name, as it does for a path.
+using Listing = std::map<std::u16string, std::optional<DirectoryEntry>>;
+
+// Adds one layer's entries of a folder to the listing, but for the names already in it.
+void ListLayer(int dir, int layer, Listing& listing) {
+  std::vector<std::string> hosts;
+  ForEachHostName(dir, FileSystem::kMaxListing,
+                  [&](std::string_view host) { hosts.emplace_back(host); });
+  // Of names equal but for case, the first in byte order is the one a path finds.
+  std::sort(hosts.begin(), hosts.end());
+  for (const std::string& host : hosts) {
+    std::optional<std::u16string> name = CeName(host);
+    struct stat st {};
+    if (!name || fstatat(dir, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    std::optional<DirectoryEntry> entry;
+    if (TypeOfMode(st.st_mode) != EntryType::Other) {
+      const bool folder = S_ISDIR(st.st_mode);
+      entry = DirectoryEntry{*name, AttributesOf(st, layer),
+                             folder ? 0 : static_cast<std::uint64_t>(st.st_size),
+                             FileTimeOf(st.st_mtim)};
+    }
+    listing.try_emplace(FoldCase(*name), std::move(entry));
+  }
 }
 
 // The last error for a path that names something other than a plain existing file.
@@ -468,18 +539,35 @@ DWORD FileSystem::Attributes(std::u16string_view path, DWORD& attributes) const 
   struct stat st {};
   if (fstatat(found.VisibleDir(), found.Name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
     return ErrorFromErrno(errno);
-  if (S_ISDIR(st.st_mode)) {
-    attributes = FILE_ATTRIBUTE_DIRECTORY;
-  } else {
-    bool readOnly = found.visible == kProgramLayer || (st.st_mode & S_IWUSR) == 0;
-    attributes = FILE_ATTRIBUTE_ARCHIVE | (readOnly ? FILE_ATTRIBUTE_READONLY : 0);
-  }
+  attributes = AttributesOf(st, found.visible);
   return 0;
 }
 
 bool FileSystem::Exists(std::u16string_view path) const {
   DWORD attributes = 0;
   return Attributes(path, attributes) == 0;
+}
+
+DWORD FileSystem::List(std::u16string_view folder, std::vector<DirectoryEntry>& entries) const {
+  entries.clear();
+  Parts parts;
+  if (DWORD error = ParsePath(folder, parts)) return error;
+  Resolved found = Resolve(layerFd_, parts, false);
+  if (found.error != 0) return found.error;
+  if (found.Type() == EntryType::Other) return ERROR_ACCESS_DENIED;
+  if (found.Type() != EntryType::Directory) return ERROR_PATH_NOT_FOUND;
+  if (!parts.empty()) {
+    for (int layer : kLayers)
+      Descend(found, layer, found.entry[layer]);
+  }
+  Listing listing;
+  for (int layer : kLayers) {
+    if (found.dir[layer].valid()) ListLayer(found.dir[layer].get(), layer, listing);
+  }
+  for (auto& [folded, entry] : listing) {
+    if (entry && entries.size() < kMaxListing) entries.push_back(std::move(*entry));
+  }
+  return 0;
 }
 
 std::optional<std::string> FileSystem::HostPath(std::u16string_view path) const {

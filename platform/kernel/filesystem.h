@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/unique_fd.h"
 #include "windows.h"
@@ -37,6 +38,16 @@ struct OpenedFile {
   DWORD error = 0;
   dev_t device = 0;
   ino_t inode = 0;
+};
+
+// One entry of a folder, as a directory search reports it.
+struct DirectoryEntry {
+  std::u16string name;          // as spelt on disk
+  DWORD attributes = 0;         // FILE_ATTRIBUTE_*, as Attributes() reports them
+  std::uint64_t size = 0;       // bytes; 0 for a folder
+  std::uint64_t writeTime = 0;  // the host's last modification, in FILETIME's 100-ns units
+
+  bool operator==(const DirectoryEntry&) const = default;
 };
 
 class FileSystem {
@@ -62,6 +73,12 @@ class FileSystem {
   // FILE_ATTRIBUTE_* bits of an existing file or folder.
   DWORD Attributes(std::u16string_view path, DWORD& attributes) const;
   bool Exists(std::u16string_view path) const;
+  // The files and folders of an existing folder, both layers merged (a root entry hides the
+  // program layer's entry of the same name), in name order without regard to case. Host
+  // entries a CE path cannot name (links, devices, names with a character CE refuses) are left
+  // out. A folder with more than kMaxListing entries is listed in part.
+  static constexpr std::size_t kMaxListing = 65536;
+  DWORD List(std::u16string_view folder, std::vector<DirectoryEntry>& entries) const;
   // The host path of an existing file or folder, for the platform's own use.
   std::optional<std::string> HostPath(std::u16string_view path) const;
 

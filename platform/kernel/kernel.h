@@ -2,7 +2,7 @@
 // system, the module path and the program module with its resources.
 //
 // State is split by what it serves: FileSystem (paths, files, directories; filesystem.h),
-// KernelObjects (file and mutex handles; objects.h) and ModuleTable (modules and their
+// KernelObjects (file, mutex and search handles; objects.h) and ModuleTable (modules and their
 // resources; resources.h). The API entry points in the .cpp files reach them through
 // kernel::Current().
 #pragma once

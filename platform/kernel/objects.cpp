@@ -16,7 +16,9 @@ bool Permits(DWORD share, DWORD access) {
 }  // namespace
 
 KernelObjects::KernelObjects(Platform& platform)
-    : files_(HandleKind::File, &platform.handles), mutexes_(HandleKind::Mutex, &platform.handles) {
+    : files_(HandleKind::File, &platform.handles),
+      mutexes_(HandleKind::Mutex, &platform.handles),
+      searches_(HandleKind::Search, &platform.handles) {
   SetCloser(HandleKind::File, [this](std::uint64_t h) { return files_.Remove(h) != nullptr; });
   SetCloser(HandleKind::Mutex, [this](std::uint64_t h) { return mutexes_.Remove(h) != nullptr; });
 }

@@ -1,5 +1,5 @@
-// Kernel objects behind HANDLEs: open files and mutexes, each kind in its own handle table,
-// and CloseHandle's dispatch to whichever table a handle belongs to.
+// Kernel objects behind HANDLEs: open files, mutexes and directory searches, each kind in its
+// own handle table, and CloseHandle's dispatch to whichever table a handle belongs to.
 #pragma once
 
 #include <sys/types.h>
@@ -11,10 +11,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/handles.h"
 #include "base/platform.h"
 #include "base/unique_fd.h"
+#include "kernel/filesystem.h"
 #include "windows.h"
 
 namespace kv::kernel {
@@ -40,6 +42,12 @@ struct MutexObject {
   std::shared_ptr<MutexState> state;
 };
 
+// A directory search: what FindFirstFileW found, taken at once, handed out one at a time.
+struct SearchObject {
+  std::vector<DirectoryEntry> found;
+  std::size_t next = 0;
+};
+
 class KernelObjects {
  public:
   // Closes a live handle of the closer's kind; false when the value is not one.
@@ -52,6 +60,8 @@ class KernelObjects {
 
   HandleTable<FileObject>& files() { return files_; }
   HandleTable<MutexObject>& mutexes() { return mutexes_; }
+  // Searches have no closer: only FindClose ends one, as in Win32.
+  HandleTable<SearchObject>& searches() { return searches_; }
 
   // Whether a new open with this access and share mode may join the handles this process
   // already has open on the same host file.
@@ -69,6 +79,7 @@ class KernelObjects {
  private:
   HandleTable<FileObject> files_;
   HandleTable<MutexObject> mutexes_;
+  HandleTable<SearchObject> searches_;
   std::map<std::u16string, std::weak_ptr<MutexState>, std::less<>> namedMutexes_;
   std::array<Closer, kHandleKindCount> closers_;
 };

@@ -1,7 +1,7 @@
 // GetSystemPowerStatusEx2: the device's power status in the CE record.
 //
 // Every call reads the device afresh, whatever `update` says: reading the host's sysfs files
-// takes a tenth of a millisecond (bench/power_bench.cpp), so a cached answer would only be a
+// takes a tenth of a millisecond (bench/device_bench.cpp), so a cached answer would only be a
 // staler one.
 #include "base/platform.h"
 #include "device/device.h"

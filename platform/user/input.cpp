@@ -1,9 +1,13 @@
 // Input: pointer and keys from the presenter, focus, capture, key state, character
-// translation and accelerators; the screen's size.
+// translation and accelerators; the screen's size and the system parameters.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
+#include "base/text.h"
+#include "device/device.h"
 #include "gdi/gdi.h"
 #include "user/user_impl.h"
 
@@ -355,18 +359,76 @@ int GetSystemMetrics(int index) {
   }
 }
 
+namespace {
+
+BOOL ReadWorkArea(User& u, UINT, PVOID data) {
+  const kv::Rect r = u.workArea();
+  *static_cast<RECT*>(data) = {r.left, r.top, r.right, r.bottom};
+  return TRUE;
+}
+
+// The device's facts now; none before a device is attached.
+std::optional<kv::SystemFacts> DeviceSystemFacts() {
+  const kv::Platform* platform = kv::CurrentPlatform();
+  if (platform == nullptr || platform->device == nullptr) return std::nullopt;
+  return platform->device->System();
+}
+
+// A device text into the caller's buffer of `capacity` characters, whole with its terminator
+// or not at all.
+template <std::optional<std::string> kv::SystemFacts::*Text>
+BOOL ReadDeviceText(User&, UINT capacity, PVOID data) {
+  if (capacity == 0) {
+    SetError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::optional<kv::SystemFacts> facts = DeviceSystemFacts();
+  if (!facts || !(*facts.*Text)) {
+    SetError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  const std::u16string text = kv::ToUtf16(*(*facts.*Text));
+  if (text.size() >= capacity) {
+    SetError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  std::copy(text.begin(), text.end(), static_cast<WCHAR*>(data));
+  static_cast<WCHAR*>(data)[text.size()] = 0;
+  return TRUE;
+}
+
+BOOL ReadBatteryIdleTimeout(User&, UINT, PVOID data) {
+  const std::optional<kv::SystemFacts> facts = DeviceSystemFacts();
+  if (!facts || !facts->batteryIdleTimeout) {
+    SetError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  *static_cast<DWORD*>(data) = *facts->batteryIdleTimeout;
+  return TRUE;
+}
+
+// The actions SystemParametersInfoW answers; each reads into the caller's non-null data.
+struct SystemParameter {
+  UINT action;
+  BOOL (*read)(User& u, UINT param, PVOID data);
+};
+constexpr SystemParameter kSystemParameters[] = {
+    {SPI_GETWORKAREA, ReadWorkArea},
+    {SPI_GETOEMINFO, ReadDeviceText<&kv::SystemFacts::oemInfo>},
+    {SPI_GETPLATFORMTYPE, ReadDeviceText<&kv::SystemFacts::platformType>},
+    {SPI_GETBATTERYIDLETIMEOUT, ReadBatteryIdleTimeout},
+};
+
+}  // namespace
+
 BOOL SystemParametersInfoW(UINT action, UINT param, PVOID data, UINT winIni) {
   User* u = Current();
   if (u == nullptr) return FALSE;
-  if (action == SPI_GETWORKAREA) {
-    if (data == nullptr) {
-      SetError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
-    kv::Rect r = u->workArea();
-    *static_cast<RECT*>(data) = {r.left, r.top, r.right, r.bottom};
-    return TRUE;
+  const auto* it = std::find_if(std::begin(kSystemParameters), std::end(kSystemParameters),
+                                [action](const SystemParameter& p) { return p.action == action; });
+  if (it == std::end(kSystemParameters) || data == nullptr) {
+    SetError(ERROR_INVALID_PARAMETER);
+    return FALSE;
   }
-  SetError(ERROR_INVALID_PARAMETER);
-  return FALSE;
+  return it->read(*u, param, data);
 }

@@ -54,10 +54,9 @@ inline std::u16string ListCell(HWND list, int row, int column) {
   return text;
 }
 
-// Every cell of the list, row by row.
-inline std::vector<std::vector<std::u16string>> ListCells(HWND list) {
+// Every cell of the first `columns` columns, row by row.
+inline std::vector<std::vector<std::u16string>> ListCells(HWND list, int columns) {
   std::vector<std::vector<std::u16string>> rows;
-  const int columns = ListColumnCount(list);
   for (int r = 0; r < ListRowCount(list); ++r) {
     rows.emplace_back();
     for (int c = 0; c < columns; ++c)

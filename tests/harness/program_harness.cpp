@@ -55,6 +55,7 @@ std::optional<std::vector<std::uint8_t>> ProgramHarness::ReadDeviceFile(
 void ProgramHarness::Boot(const StartOptions& options) {
   BootConfig config;
   config.device = MakeProfileDeviceFromJson(options.profileJson);
+  if (options.hostDevice) config.device = MakeHostDevice(config.device->Screen());
   config.kernel.rootDir = root_.string();
   config.kernel.modulePath = options.modulePath;
   config.resources = ProgramResources();

@@ -21,6 +21,9 @@ struct StartOptions {
   std::u16string modulePath = u"\\Windows\\kestrovan.exe";
   std::string profileJson =
       R"({"name": "Test handheld", "screen": {"width": 640, "height": 240, "bitsPerPixel": 16}})";
+  // Answer the system queries from this Linux machine instead of the profile (whose screen
+  // is still the one emulated).
+  bool hostDevice = false;
 };
 
 class ProgramHarness {

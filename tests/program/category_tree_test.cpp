@@ -86,12 +86,13 @@ TEST_F(CategoryTreeTest, StartsWithTheRootExpandedOverTheSixCategoriesAndPowerSe
 }
 
 TEST_F(CategoryTreeTest, ATapOnACategoryShowsItsPageAndTheRootShowsPower) {
+  // The test device has no storage card; the Processes page has no filler yet.
+  constexpr int kRows[CategoryCount] = {14, 12, 3, 0, 8, 0};
   for (int page = PageProcesses; page >= PagePower; --page) {
     Tap(CategoryNodes[page]);
     EXPECT_EQ(CurrentPage, page);
     EXPECT_EQ(Next(nullptr, TVGN_CARET), CategoryNodes[page]);
-    // Pages without a filler yet leave the list empty.
-    EXPECT_EQ(Rows(), page == PagePower ? 14 : 0) << page;
+    EXPECT_EQ(Rows(), kRows[page]) << page;
   }
   Tap(CategoryNodes[PageMemory]);
   Tap(RootNode);

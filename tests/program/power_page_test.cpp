@@ -9,6 +9,7 @@
 #include "controls/report_list.h"
 #include "harness/controls_reader.h"
 #include "harness/program_harness.h"
+#include "page_session.h"
 #include "pages/refresh.h"
 
 namespace kv::test {
@@ -117,13 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         PowerCase{"nicd", With(R"("batteryChemistry": 2)"), 1, {{13, u"NICD"}}},
         PowerCase{"nimh", With(R"("batteryChemistry": 3)"), 1, {{13, u"NIMH"}}},
         PowerCase{"lipoly", With(R"("batteryChemistry": 5)"), 1, {{13, u"LIPOLY"}}}),
-    [](const auto& info) {
-      std::string n = info.param.name;
-      for (char& ch : n) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      }
-      return n;
-    });
+    [](const auto& info) { return CaseTestName(info.param.name); });
 
 TEST(PowerPage, LabelsItsRowsAndColumnsInTheSettingsLanguage) {
   ProgramHarness h;

@@ -1,6 +1,7 @@
-// One power query on the host: listing /sys/class/power_supply and reading each supply's
-// attribute files, as every refresh of the Power page and every tick of the tray's gauge
-// does. Compare with a page refresh to see whether caching the reading would pay.
+// The raw cost of each host query the pages make: the power supplies in sysfs (every refresh
+// of the Power page and every tick of the tray's gauge), the processor and model texts, the
+// memory figures, the object store, the mount table and a card's space, and the locale.
+// Compare with the page refreshes of program_bench to see whether caching a reading would pay.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -68,6 +69,45 @@ void BM_FakeLaptopPowerQuery(benchmark::State& state) {
     benchmark::DoNotOptimize(device.Power());
 }
 BENCHMARK(BM_FakeLaptopPowerQuery);
+
+void BM_HostSystemQuery(benchmark::State& state) {
+  const kv::HostDevice device({});
+  for (auto _ : state)
+    benchmark::DoNotOptimize(device.System());
+}
+BENCHMARK(BM_HostSystemQuery);
+
+void BM_HostMemoryQuery(benchmark::State& state) {
+  const kv::HostDevice device({});
+  for (auto _ : state)
+    benchmark::DoNotOptimize(device.Memory());
+}
+BENCHMARK(BM_HostMemoryQuery);
+
+void BM_HostObjectStoreQuery(benchmark::State& state) {
+  const kv::HostDevice device({});
+  const std::string root = std::filesystem::temp_directory_path().string();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(device.ObjectStore(root));
+}
+BENCHMARK(BM_HostObjectStoreQuery);
+
+// The mount table, and the space of every card found in it.
+void BM_HostMediaQuery(benchmark::State& state) {
+  const kv::HostDevice device({});
+  for (auto _ : state) {
+    for (const kv::StorageMedium& medium : device.Media())
+      benchmark::DoNotOptimize(device.MediumSpace(medium));
+  }
+}
+BENCHMARK(BM_HostMediaQuery);
+
+void BM_HostLocaleQuery(benchmark::State& state) {
+  const kv::HostDevice device({});
+  for (auto _ : state)
+    benchmark::DoNotOptimize(device.Locale());
+}
+BENCHMARK(BM_HostLocaleQuery);
 
 }  // namespace
 
