@@ -1,7 +1,10 @@
-// The Linux machine the platform runs on, as a device. Every query reads its sources afresh:
-// they are small kernel files, and a cached answer would only be a staler one.
+// The Linux machine the platform runs on, as a device. Every query reads its sources afresh
+// (they are small kernel files, and a cached answer would only be a staler one), except the
+// processor's model, which cannot change.
 #pragma once
 
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -27,8 +30,18 @@ class HostDevice final : public Device {
   const HostPaths& paths() const { return paths_; }
 
  private:
+  // The processor's level and revision, from /proc/cpuinfo: the hardware does not change
+  // while the system runs, and on x86 the kernel samples every processor's clock to answer.
+  struct ProcessorModel {
+    std::uint16_t level = 0;
+    std::uint16_t revision = 0;
+  };
+  ProcessorModel Model() const;
+
   ScreenInfo screen_;
   HostPaths paths_;
+  mutable std::once_flag modelRead_;
+  mutable ProcessorModel model_;
 };
 
 }  // namespace kv

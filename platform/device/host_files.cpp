@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 
@@ -11,7 +12,12 @@
 
 namespace kv::host {
 
-std::optional<std::string> ReadHostFile(const std::string& path, std::size_t maxBytes) {
+namespace {
+
+enum class Overlong { Refuse, Cut };
+
+std::optional<std::string> ReadBounded(const std::string& path, std::size_t maxBytes,
+                                       Overlong overlong) {
   const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   struct stat info {};
   if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -19,13 +25,28 @@ std::optional<std::string> ReadHostFile(const std::string& path, std::size_t max
   std::string text;
   char buffer[4096];
   for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    const std::size_t room = std::min(sizeof buffer, maxBytes + 1 - text.size());
+    const ssize_t got = ::read(file.get(), buffer, room);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return std::nullopt;
     if (got == 0) return text;
-    if (text.size() + static_cast<std::size_t>(got) > maxBytes) return std::nullopt;
     text.append(buffer, static_cast<std::size_t>(got));
+    if (text.size() > maxBytes) {
+      if (overlong == Overlong::Refuse) return std::nullopt;
+      text.resize(maxBytes);
+      return text;
+    }
   }
+}
+
+}  // namespace
+
+std::optional<std::string> ReadHostFile(const std::string& path, std::size_t maxBytes) {
+  return ReadBounded(path, maxBytes, Overlong::Refuse);
+}
+
+std::optional<std::string> ReadHostFileStart(const std::string& path, std::size_t maxBytes) {
+  return ReadBounded(path, maxBytes, Overlong::Cut);
 }
 
 std::string_view TrimTrailingSpace(std::string_view text) {

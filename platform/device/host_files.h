@@ -15,6 +15,11 @@ namespace kv::host {
 // claims tells nothing (sysfs says a page, /proc says 0), so the bound is on what is read.
 std::optional<std::string> ReadHostFile(const std::string& path, std::size_t maxBytes);
 
+// The file's first maxBytes at most, for tables of which only the start is wanted (the first
+// processor's block of /proc/cpuinfo, which the kernel generates as it is read); nullopt as
+// above, except that a longer file is cut, not refused.
+std::optional<std::string> ReadHostFileStart(const std::string& path, std::size_t maxBytes);
+
 // A one-line attribute without its trailing white space.
 std::optional<std::string> ReadAttribute(const std::string& path, std::size_t maxBytes = 256);
 

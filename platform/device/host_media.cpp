@@ -102,11 +102,15 @@ stdfs::path BlockDeviceFolder(const stdfs::path& sysTop, dev_t devno) {
   return folder;
 }
 
+// The disk a block device is on: a partition's folder sits in its disk's.
+stdfs::path DiskOf(const stdfs::path& device) {
+  std::error_code ec;
+  return stdfs::exists(device / "partition", ec) ? device.parent_path() : device;
+}
+
 // A partition's removable flag is its disk's.
 bool DiskIsRemovable(const stdfs::path& device) {
-  std::error_code ec;
-  const stdfs::path disk = stdfs::exists(device / "partition", ec) ? device.parent_path() : device;
-  return host::ReadAttribute((disk / "removable").string()) == "1";
+  return host::ReadAttribute((DiskOf(device) / "removable").string()) == "1";
 }
 
 bool IsRemovableBus(const stdfs::path& subsystem) {
@@ -130,9 +134,20 @@ bool OnRemovableBus(const stdfs::path& device, const stdfs::path& sysTop) {
   return false;
 }
 
-bool IsRemovableDevice(const stdfs::path& sysTop, dev_t devno) {
+// A removable disk, but not the one the system runs from: a board that boots from its SD card
+// has its root file system (and its boot partition) on an MMC disk, which is no storage card.
+bool IsRemovableDevice(const stdfs::path& sysTop, dev_t devno, const stdfs::path& systemDisk) {
   const stdfs::path device = BlockDeviceFolder(sysTop, devno);
-  return !device.empty() && (DiskIsRemovable(device) || OnRemovableBus(device, sysTop));
+  if (device.empty() || (!systemDisk.empty() && DiskOf(device) == systemDisk)) return false;
+  return DiskIsRemovable(device) || OnRemovableBus(device, sysTop);
+}
+
+// The disk holding the root file system, or empty when it has none in sysfs.
+stdfs::path SystemDisk(libmnt_table* table, const stdfs::path& sysTop) {
+  libmnt_fs* root = mnt_table_find_target(table, "/", MNT_ITER_FORWARD);
+  if (root == nullptr || sysTop.empty()) return {};
+  const stdfs::path device = BlockDeviceFolder(sysTop, mnt_fs_get_devno(root));
+  return device.empty() ? device : DiskOf(device);
 }
 
 // An entry the parser read as a mount-table line, for a full path.
@@ -158,6 +173,7 @@ std::vector<std::string> CardMountPoints(libmnt_table* table, const std::string&
   if (!iter) return targets;
   std::error_code ec;
   const stdfs::path sysTop = stdfs::canonical(sysRoot, ec);
+  const stdfs::path systemDisk = SystemDisk(table, sysTop);
   std::set<std::string, std::less<>> sources;
   libmnt_fs* fs = nullptr;
   for (std::size_t read = 0; read < kMaxMounts && mnt_table_next_fs(table, iter.get(), &fs) == 0;
@@ -167,7 +183,7 @@ std::vector<std::string> CardMountPoints(libmnt_table* table, const std::string&
     std::erase(targets, target);
     if (!IsLocalFileSystem(fs) || !sources.emplace(mnt_fs_get_source(fs)).second) continue;
     if (UnderRemovableMountRoot(target) ||
-        (!sysTop.empty() && IsRemovableDevice(sysTop, mnt_fs_get_devno(fs))))
+        (!sysTop.empty() && IsRemovableDevice(sysTop, mnt_fs_get_devno(fs), systemDisk)))
       targets.push_back(target);
   }
   return targets;

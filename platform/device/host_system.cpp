@@ -35,8 +35,9 @@ constexpr std::uint64_t kDefaultMmapMinAddr = 0x10000;
 
 // Small files; the bounds only stop a strange tree from making us read without end.
 constexpr std::size_t kMaxTextBytes = std::size_t{64} * 1024;
-// /proc/cpuinfo holds a block of about 1.5 KiB per processor; this covers thousands.
-constexpr std::size_t kMaxCpuinfoBytes = 4 * kMiB;
+// /proc/cpuinfo holds a block of about 1.5 KiB per processor, and only the first is read: the
+// kernel formats the rest only if asked, which on a large machine costs milliseconds.
+constexpr std::size_t kCpuinfoStartBytes = 16 * 1024;
 
 // The /proc/cpuinfo keys of the processor's level and of the two bytes of its revision.
 struct CpuinfoKeys {
@@ -368,14 +369,23 @@ std::optional<std::string> OsReleaseValue(std::string_view text, std::string_vie
 
 }  // namespace host
 
+HostDevice::ProcessorModel HostDevice::Model() const {
+  std::call_once(modelRead_, [this] {
+    const std::optional<std::string> cpuinfo =
+        host::ReadHostFileStart(paths_.procRoot + "/cpuinfo", host::kCpuinfoStartBytes);
+    const host::ProcessorModel model =
+        host::ProcessorModelOf(host::ThisMachine(), cpuinfo.value_or(""));
+    model_ = {model.level, model.revision};
+  });
+  return model_;
+}
+
 SystemFacts HostDevice::System() const {
   const std::string machine = host::ThisMachine();
   const std::string dmi = paths_.sysRoot + "/class/dmi/id";
   const std::uint64_t userSpace = host::UserAddressSpaceSize(machine);
-  const std::optional<std::string> cpuinfo =
-      host::ReadHostFile(paths_.procRoot + "/cpuinfo", host::kMaxCpuinfoBytes);
   const host::Processor processor = host::ProcessorOf(machine);
-  const host::ProcessorModel model = host::ProcessorModelOf(machine, cpuinfo.value_or(""));
+  const ProcessorModel model = Model();
 
   SystemFacts facts;
   facts.processorArchitecture = processor.architecture;

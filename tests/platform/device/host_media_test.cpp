@@ -99,6 +99,20 @@ TEST_F(HostMediaTest, RemovableMountsBecomeCardsInMountOrder) {
   EXPECT_EQ(Device().Media(), expected);
 }
 
+// A board that boots from its SD card: the card's partitions are the system, not storage
+// cards; a USB stick is still one.
+TEST_F(HostMediaTest, TheDiskTheSystemRunsFromIsNoCard) {
+  AddBlockDevice("179:1", "mmc0:aaaa/block/mmcblk0/mmcblk0p1", "mmc", true, "0");
+  AddBlockDevice("179:2", "mmc0:aaaa/block/mmcblk0/mmcblk0p2", "", true, "0");
+  AddBlockDevice("8:1", "usb1/1-1/1-1:1.0/host0/block/sda/sda1", "usb", true, "1");
+  WriteMountInfo(
+      "1 0 179:2 / / rw - ext4 /dev/mmcblk0p2 rw\n"
+      "2 1 179:1 / /boot/firmware rw - vfat /dev/mmcblk0p1 rw\n"
+      "3 1 8:1 / /mnt/stick rw - vfat /dev/sda1 rw\n");
+  const std::vector<StorageMedium> expected = {{"Storage Card", "/mnt/stick"}};
+  EXPECT_EQ(Device().Media(), expected);
+}
+
 TEST_F(HostMediaTest, UnreadableTablesGiveNoMedia) {
   const struct {
     const char* name;

@@ -12,6 +12,7 @@
 
 #include "device/host_device.h"
 #include "device/profile_device.h"
+#include "platform/device/host_tree.h"
 
 namespace kv {
 
@@ -45,15 +46,8 @@ struct FakeSupply {
 
 // Trees laid out as the kernel lays them out: the class folder holds symbolic links to the
 // supplies' device folders elsewhere.
-class HostPowerTest : public ::testing::Test {
+class HostPowerTest : public testing::HostTreeTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kv-power-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    base_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(base_); }
-
   // A new tree with these supplies; returns its class folder.
   std::filesystem::path Tree(const std::vector<FakeSupply>& supplies) {
     const auto tree = base_ / ("tree" + std::to_string(trees_++));
@@ -72,7 +66,6 @@ class HostPowerTest : public ::testing::Test {
     return HostDevice({}, HostPaths{.powerSupplyRoot = root.string()}).Power();
   }
 
-  std::filesystem::path base_;
   int trees_ = 0;
 };
 
