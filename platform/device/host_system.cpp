@@ -37,7 +37,7 @@ constexpr std::uint64_t kDefaultMmapMinAddr = 0x10000;
 constexpr std::size_t kMaxTextBytes = std::size_t{64} * 1024;
 // /proc/cpuinfo holds a block of about 1.5 KiB per processor, and only the first is read: the
 // kernel formats the rest only if asked, which on a large machine costs milliseconds.
-constexpr std::size_t kCpuinfoStartBytes = 16 * 1024;
+constexpr std::size_t kCpuinfoStartBytes = std::size_t{16} * 1024;
 
 // The /proc/cpuinfo keys of the processor's level and of the two bytes of its revision.
 struct CpuinfoKeys {
