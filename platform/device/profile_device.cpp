@@ -115,7 +115,7 @@ constexpr Section kSections[] = {
 Json ParseJson(const std::string& text) {
   try {
     return Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // a syntax error, or a number beyond a double's range
     throw std::runtime_error(std::string("profile is not valid JSON: ") + e.what());
   }
 }

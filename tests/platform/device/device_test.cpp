@@ -51,6 +51,7 @@ TEST(ParseProfile, RejectsBadProfilesNamingTheField) {
   } cases[] = {
       {R"({"screen": {"width": 640)", "not valid JSON"},
       {"", "not valid JSON"},
+      {R"({"screen": {"width": 3e3554432}})", "not valid JSON"},
       {R"([1, 2])", "JSON object"},
       {R"({"name": 7})", "'name'"},
       {R"({"name": ""})", "'name'"},
