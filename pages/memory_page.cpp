@@ -1,16 +1,11 @@
 // The Memory page: program memory, the process's virtual address space and the object store,
 // each with its total, its free amount in the chosen unit and its free percentage.
-#include <strsafe.h>
-
-#include "app/state.h"
 #include "controls/report_list.h"
 #include "pages/labels.h"
+#include "pages/page_rows.h"
 #include "pages/refresh.h"
-#include "pages/value_format.h"
 
 namespace {
-
-constexpr int PercentCapacity = 24;
 
 void AddColumns() {
   MainList.AddColumn(LabelCatalogue.HeaderMemoryType, 30, 0, LVCFMT_LEFT);
@@ -19,15 +14,9 @@ void AddColumns() {
   MainList.AddColumn(LabelCatalogue.HeaderFreePercent, 24, 3, LVCFMT_RIGHT);
 }
 
-// The counts are this host's full width: above 4 GB they do not fit 32 bits.
 void AddMemoryRow(int row, LPCWSTR label, SIZE_T total, SIZE_T free) {
   MainList.AddRow(row, label, 0);
-  WCHAR size[SizeTextCapacity];
-  MainList.SetCell(row, 1, FormatSize(total, ActiveSizeUnit, size));
-  MainList.SetCell(row, 2, FormatSize(free, ActiveSizeUnit, size));
-  WCHAR percent[PercentCapacity];
-  StringCchPrintfW(percent, PercentCapacity, u"%llu%%", FreePercent(free, total));
-  MainList.SetCell(row, 3, percent);
+  SetSizeCells(row, total, free);
 }
 
 }  // namespace

@@ -11,3 +11,6 @@ constexpr int ValueCapacity = 32;
 void AddItemValueColumns();
 // Adds the row with its label; a null value leaves the value cell empty.
 void AddLabelledRow(int row, LPCWSTR label, LPCWSTR value);
+// Columns 1 to 3 of a size row: the total and the free amount in the chosen unit, and the free
+// percentage. The counts are this host's full width: above 4 GB they do not fit 32 bits.
+void SetSizeCells(int row, unsigned long long total, unsigned long long free);

@@ -1,18 +1,14 @@
 // The Storage cards page: each card the device has mounted, as the temporary folders the root
 // shows for them, with its total size, free size and free percentage. Without a card the page
 // has neither rows nor column headers.
-#include <strsafe.h>
-
-#include "app/state.h"
 #include "controls/report_list.h"
 #include "pages/labels.h"
+#include "pages/page_rows.h"
 #include "pages/refresh.h"
-#include "pages/value_format.h"
 
 namespace {
 
 constexpr DWORD CardAttributes = FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_DIRECTORY;
-constexpr int PercentCapacity = 24;
 
 void AddColumns() {
   MainList.AddColumn(LabelCatalogue.HeaderDirectory, 25, 0, LVCFMT_RIGHT);
@@ -29,14 +25,9 @@ bool IsCard(const WIN32_FIND_DATAW& entry) {
 void AddCardRow(int row, const WIN32_FIND_DATAW& card) {
   MainList.AddRow(row, card.cFileName, 0);
   ULARGE_INTEGER toCaller{}, total{}, free{};
-  if (!GetDiskFreeSpaceExW(card.cFileName, &toCaller, &total, &free)) return;
-  WCHAR size[SizeTextCapacity];
-  MainList.SetCell(row, 1, FormatSize(total.QuadPart, ActiveSizeUnit, size));
-  MainList.SetCell(row, 2, FormatSize(free.QuadPart, ActiveSizeUnit, size));
   // On the full 64-bit counts: a card of 200 GB or more would overflow a 32-bit step.
-  WCHAR percent[PercentCapacity];
-  StringCchPrintfW(percent, PercentCapacity, u"%llu%%", FreePercent(free.QuadPart, total.QuadPart));
-  MainList.SetCell(row, 3, percent);
+  if (GetDiskFreeSpaceExW(card.cFileName, &toCaller, &total, &free))
+    SetSizeCells(row, total.QuadPart, free.QuadPart);
 }
 
 }  // namespace
