@@ -27,8 +27,6 @@ class HostDevice final : public Device {
   std::optional<DiskSpace> MediumSpace(const StorageMedium& medium) const override;
   LocaleFacts Locale() const override;  // host_locale.cpp
 
-  const HostPaths& paths() const { return paths_; }
-
  private:
   // The processor's level and revision, from /proc/cpuinfo: the hardware does not change
   // while the system runs, and on x86 the kernel samples every processor's clock to answer.

@@ -8,15 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace kv::host {
+#include "device/host_files.h"
 
-// The text without white space at either end.
-inline std::string_view TrimSpace(std::string_view text) {
-  constexpr std::string_view kBlank = " \t\r\n";
-  const std::size_t first = text.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
-}
+namespace kv::host {
 
 // The lines of a text, one at a time, without their line ends.
 class Lines {

@@ -55,6 +55,13 @@ std::string_view TrimTrailingSpace(std::string_view text) {
   return text;
 }
 
+std::string_view TrimSpace(std::string_view text) {
+  constexpr std::string_view kBlank = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(kBlank);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+}
+
 std::optional<std::string> ReadAttribute(const std::string& path, std::size_t maxBytes) {
   std::optional<std::string> text = ReadHostFile(path, maxBytes);
   if (text) text->resize(TrimTrailingSpace(*text).size());

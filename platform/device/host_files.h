@@ -24,6 +24,8 @@ std::optional<std::string> ReadHostFileStart(const std::string& path, std::size_
 std::optional<std::string> ReadAttribute(const std::string& path, std::size_t maxBytes = 256);
 
 std::string_view TrimTrailingSpace(std::string_view text);
+// The text without white space at either end.
+std::string_view TrimSpace(std::string_view text);
 
 // A decimal whole number that is the whole text and lies from min to max; nullopt otherwise.
 std::optional<std::int64_t> ParseNumber(std::string_view text, std::int64_t min, std::int64_t max);
