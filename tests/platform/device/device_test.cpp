@@ -22,25 +22,27 @@ TEST(HostDevice, ScreenIsTheOneItIsGiven) {
 }
 
 TEST(ParseProfile, TakesWhatIsGivenAndDefaultsTheRest) {
+  const Profile defaults;
   const struct {
     const char* json;
-    Profile expected;
+    std::string name;
+    ScreenInfo screen;
   } cases[] = {
-      {R"({})", Profile{}},
+      {R"({})", defaults.name, defaults.screen},
       {R"({"name": "Pocket", "screen": {"width": 320, "height": 240, "bitsPerPixel": 8}})",
-       {"Pocket", {320, 240, 8}}},
-      {R"({"screen": {"height": 320}})", {Profile{}.name, {640, 320, 16}}},
-      {R"({"screen": {}})", Profile{}},
+       "Pocket", {320, 240, 8}},
+      {R"({"screen": {"height": 320}})", defaults.name, {640, 320, 16}},
+      {R"({"screen": {}})", defaults.name, defaults.screen},
       {R"({"name": "Zápisník", "screen": {"width": 64, "height": 4096, "bitsPerPixel": 1}})",
-       {"Zápisník", {64, 4096, 1}}},
+       "Zápisník", {64, 4096, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
     const Profile profile = ParseProfile(c.json);
-    EXPECT_EQ(profile.name, c.expected.name);
-    EXPECT_EQ(profile.screen.width, c.expected.screen.width);
-    EXPECT_EQ(profile.screen.height, c.expected.screen.height);
-    EXPECT_EQ(profile.screen.bitsPerPixel, c.expected.screen.bitsPerPixel);
+    EXPECT_EQ(profile.name, c.name);
+    EXPECT_EQ(profile.screen.width, c.screen.width);
+    EXPECT_EQ(profile.screen.height, c.screen.height);
+    EXPECT_EQ(profile.screen.bitsPerPixel, c.screen.bitsPerPixel);
   }
 }
 
