@@ -2,6 +2,7 @@
 // and teardown.
 #include "app/main_window.h"
 
+#include "app/command_bar.h"
 #include "app/settings.h"
 #include "app/state.h"
 #include "controls/category_tree.h"
@@ -115,6 +116,7 @@ LRESULT OnCreate(HWND window) {
   ApplyListColours();
   LoadTreeImages();
   AddTreeNodes();
+  InsertMenuBar(Settings.language);
   // The tree reports this selection at once: the page switch fills page 0 from here.
   SendMessageW(MainTree.window, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(RootNode));
   SendMessageW(MainTree.window, TVM_SELECTITEM, TVGN_CARET,
@@ -123,9 +125,13 @@ LRESULT OnCreate(HWND window) {
   ActiveSizeUnit = Settings.sizeUnit;
   ActiveLanguage = Settings.language;
   LoadLabels(Settings.language);
+  CheckMenuItem(MenuHolder, Settings.language == LanguageCzech ? CmdCzech : CmdEnglish,
+                MF_CHECKED);
+  AddCommandButtons(Settings.language);
   CurrentPage = PagePower;
   RefreshPage(CurrentPage);
   SetTimer(window, RefreshTimerId, RefreshPeriodMs, nullptr);
+  SetCommandTips(Settings.language);
   return 0;
 }
 
@@ -173,6 +179,19 @@ LRESULT HideInTray(HWND window) {
   return 0;
 }
 
+LRESULT SwitchTo(int language) {
+  if (SwitchLanguage(language)) RefreshPage(CurrentPage);
+  return 0;
+}
+
+LRESULT SwitchToEnglish(HWND) {
+  return SwitchTo(LanguageEnglish);
+}
+
+LRESULT SwitchToCzech(HWND) {
+  return SwitchTo(LanguageCzech);
+}
+
 LRESULT Help(HWND window) {
   SendMessageW(window, WM_HELP, 0, 0);
   return 0;
@@ -188,6 +207,8 @@ constexpr Command Commands[] = {
     {CmdRefresh, Refresh},
     {CmdHideInTray, HideInTray},
     {CmdHelp, Help},
+    {CmdEnglish, SwitchToEnglish},
+    {CmdCzech, SwitchToCzech},
 };
 
 LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {

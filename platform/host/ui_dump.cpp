@@ -124,10 +124,71 @@ void DumpTreeView(HWND tree, nlohmann::json& out) {
   out["nodes"] = TreeNodes(tree, NextTreeNode(tree, TVGN_ROOT, nullptr), 0);
 }
 
+// A menu's items in order, each popup with its own items.
+nlohmann::json MenuItems(HMENU menu, int depth) {
+  constexpr int kDeepest = 8;
+  nlohmann::json items = nlohmann::json::array();
+  int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count && depth <= kDeepest; ++i) {
+    WCHAR text[256] = {};
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_TYPE;
+    info.dwTypeData = text;
+    info.cch = 256;
+    if (!GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info)) break;
+    nlohmann::json item{{"text", ToUtf8(text)},
+                        {"command", info.wID},
+                        {"checked", (info.fState & MFS_CHECKED) != 0},
+                        {"greyed", (info.fState & MFS_GRAYED) != 0},
+                        {"separator", (info.fType & MFT_SEPARATOR) != 0}};
+    if (info.hSubMenu != nullptr) item["items"] = MenuItems(info.hSubMenu, depth + 1);
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+// A command bar's items from the left, and the popups of its menu bar.
+void DumpCommandBar(HWND bar, nlohmann::json& out) {
+  nlohmann::json items = nlohmann::json::array();
+  auto count = static_cast<int>(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0));
+  RECT screen{};
+  GetWindowRect(bar, &screen);
+  for (int i = 0; i < count; ++i) {
+    TBBUTTON button{};
+    RECT r{};
+    SendMessageW(bar, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&button));
+    SendMessageW(bar, TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+    HMENU menu = CommandBar_GetMenu(bar, static_cast<WORD>(i));
+    const char* kind = menu != nullptr                          ? "menubar"
+                       : (button.fsStyle & TBSTYLE_SEP) != 0 ? "separator"
+                                                               : "button";
+    nlohmann::json item{{"kind", kind},
+                        {"command", button.idCommand},
+                        {"image", button.iBitmap},
+                        {"enabled", (button.fsState & TBSTATE_ENABLED) != 0},
+                        {"rect", {r.left + screen.left, r.top + screen.top, r.right + screen.left,
+                                  r.bottom + screen.top}}};
+    if (menu != nullptr) item["menus"] = MenuItems(menu, 0);
+    items.push_back(std::move(item));
+  }
+  out["items"] = std::move(items);
+}
+
+// An open popup menu: its items and the highlighted one.
+void DumpPopupMenu(HWND window, nlohmann::json& out) {
+  user::OpenMenu open;
+  if (!user::CurrentOpenMenu(open) || open.window != window) return;
+  out["menu"] = MenuItems(open.menu, 0);
+  out["highlighted"] = open.highlighted;
+}
+
 // The platform's own controls are known from the start; others register theirs.
 std::map<std::u16string, DumpHook>& Hooks() {
   static std::map<std::u16string, DumpHook> hooks{{FoldCase(WC_LISTVIEWW), DumpListView},
-                                                  {FoldCase(WC_TREEVIEWW), DumpTreeView}};
+                                                  {FoldCase(WC_TREEVIEWW), DumpTreeView},
+                                                  {FoldCase(u"ToolbarWindow32"), DumpCommandBar},
+                                                  {FoldCase(u"#32768"), DumpPopupMenu}};
   return hooks;
 }
 

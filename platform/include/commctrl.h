@@ -19,8 +19,41 @@ HWND CommandBar_Create(HINSTANCE instance, HWND parent, int id);
 BOOL CommandBar_Show(HWND commandBar, BOOL show);
 int CommandBar_Height(HWND commandBar);
 #define CommandBar_Destroy(bar) DestroyWindow(bar)
+// Adds numImages images of cx x cy from bitmap resource idBitmap, side by side in it; the
+// index of the first, or -1.
+int CommandBar_AddBitmap(HWND commandBar, HINSTANCE instance, int idBitmap, int numImages, int cx,
+                         int cy);
+BOOL CommandBar_InsertMenubar(HWND commandBar, HINSTANCE instance, WORD idMenu, WORD button);
+HMENU CommandBar_GetMenu(HWND commandBar, WORD button);
+BOOL CommandBar_DrawMenuBar(HWND commandBar, WORD button);
+#define CommandBar_AddToolTips(bar, count, tips) \
+  SendMessageW(bar, TB_SETTOOLTIPS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(tips))
 // Toolbar messages the command bar answers.
+#define TB_ENABLEBUTTON (WM_USER + 1)
+#define TB_ISBUTTONENABLED (WM_USER + 9)
+#define TB_GETSTATE (WM_USER + 18)
+#define TB_GETBUTTON (WM_USER + 23)
+#define TB_BUTTONCOUNT (WM_USER + 24)
+#define TB_GETITEMRECT (WM_USER + 29)
 #define TB_AUTOSIZE (WM_USER + 33)
+#define TB_INSERTBUTTON (WM_USER + 67)
+#define TB_SETTOOLTIPS (WM_USER + 81)
+#define TBSTATE_CHECKED 0x01
+#define TBSTATE_PRESSED 0x02
+#define TBSTATE_ENABLED 0x04
+#define TBSTATE_HIDDEN 0x08
+#define TBSTYLE_BUTTON 0x00
+#define TBSTYLE_SEP 0x01
+struct TBBUTTON {
+  int iBitmap;
+  int idCommand;
+  BYTE fsState;
+  BYTE fsStyle;
+  BYTE bReserved[6];  // the 64-bit layout's padding
+  DWORD_PTR dwData;
+  INT_PTR iString;
+};
+using LPTBBUTTON = TBBUTTON*;
 
 // List view ("SysListView32").
 #define WC_LISTVIEWW u"SysListView32"

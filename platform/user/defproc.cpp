@@ -89,7 +89,11 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     }
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == 0xF060 /* SC_CLOSE */) SendMessageW(window, WM_CLOSE, 0, 0);
+      if ((wParam & 0xFFF0) == SC_KEYMENU) return kv::user::DefaultKeyMenuCommand(window, lParam);
       return 0;
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+      return kv::user::DefaultMenuKey(window, message, wParam, lParam);
     default:
       return 0;
   }

@@ -162,7 +162,9 @@ void User::HandleInput(const InputEvent& e) {
       if (alt) lp |= LPARAM{1} << 29;
       if (!down || impl.keyDown[vk]) lp |= LPARAM{1} << 30;
       if (!down) lp |= LPARAM{1} << 31;
-      UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+      // F10 is the menu key: a system key without Alt, as on every Windows keyboard.
+      bool sys = alt || e.vk == VK_F10;
+      UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
       impl.Post(target, message, e.vk & 0xFF, lp);
       return;
     }

@@ -144,6 +144,7 @@ void User::Impl::TrackKey(const MSG& msg) {
   auto vk = static_cast<std::size_t>(msg.wParam & 0xFF);
   bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
   bool up = msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP;
+  if (down && (msg.lParam & (LPARAM{1} << 30)) == 0) altAlone = vk == VK_MENU;
   if (down) keyDown[vk] = true;
   if (up) keyDown[vk] = false;
 }

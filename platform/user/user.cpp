@@ -27,6 +27,7 @@ User::User(Platform& platform)
     : platform_(platform),
       windows_(HandleKind::Window, &platform.handles),
       accelerators_(HandleKind::Accelerator, &platform.handles),
+      menus_(HandleKind::Menu, &platform.handles),
       impl_(std::make_unique<Impl>(*this)) {
   gdi::Gdi* g = platform.gdi;
   int width = g != nullptr ? g->screen().width() : 640;

@@ -16,6 +16,7 @@
 #include "base/platform.h"
 #include "display/display.h"
 #include "user/accelerators.h"
+#include "user/menus.h"
 #include "windows.h"
 
 namespace kv::user {
@@ -53,7 +54,9 @@ struct Window {
   bool frameDirty = false;
   bool defaultPlacement = false;  // CW_USEDEFAULT top-level: fills the work area
   bool destroying = false;
-  bool shellWindow = false;  // desktop and taskbar: not closed by a device switch-off
+  // Desktop, taskbar and the platform's own popups (menus, tooltips): never activated, no
+  // taskbar button, not closed by a device switch-off.
+  bool shellWindow = false;
   HWND lastFocus = nullptr;  // top-level windows: the child that had the focus
   std::uint64_t serial = 0;  // creation order, for the taskbar
 };
@@ -111,6 +114,8 @@ class User {
 
   // Accelerator tables.
   HandleTable<AcceleratorTable>& accelerators() { return accelerators_; }
+  // Menus.
+  HandleTable<Menu>& menus() { return menus_; }
 
   // Implementation of the API entry points; see the .cpp files.
   struct Impl;
@@ -122,6 +127,7 @@ class User {
   Platform& platform_;
   HandleTable<Window> windows_;
   HandleTable<AcceleratorTable> accelerators_;
+  HandleTable<Menu> menus_;
   HWND desktop_ = nullptr;
   HWND focus_ = nullptr;
   HWND active_ = nullptr;

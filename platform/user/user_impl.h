@@ -42,6 +42,10 @@ struct User::Impl {
   // Key state as of the last key message taken from the queue, as GetKeyState reports it.
   bool keyDown[256] = {};
   void TrackKey(const MSG& msg);
+  // Alt went down and nothing else since: its release puts the keyboard on the menu bar.
+  bool altAlone = false;
+  // The menu loop that runs, if any (menu_loop.cpp).
+  struct MenuLoop* menuLoop = nullptr;
   // Double taps: the window, time and place of the last pointer down.
   HWND lastDownWindow = nullptr;
   std::uint64_t lastDownTime = 0;

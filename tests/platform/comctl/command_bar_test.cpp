@@ -75,12 +75,12 @@ class CommandBarTest : public ::testing::Test {
   HWND frame_ = nullptr;
 };
 
-TEST_F(CommandBarTest, IsAHiddenStripAlongTheTopOfItsParentUntilShown) {
+TEST_F(CommandBarTest, IsAStripAlongTheTopOfItsParentShownFromTheStart) {
   HWND bar = CommandBar_Create(nullptr, frame_, 7);
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(GetParent(bar), frame_);
   EXPECT_EQ(GetDlgCtrlID(bar), 7);
-  EXPECT_FALSE(IsWindowVisible(bar));
+  EXPECT_TRUE(IsWindowVisible(bar));
   POINT origin{0, 0};
   ClientToScreen(frame_, &origin);
   RECT r = ScreenRect(bar);
@@ -90,10 +90,10 @@ TEST_F(CommandBarTest, IsAHiddenStripAlongTheTopOfItsParentUntilShown) {
   EXPECT_EQ(CommandBar_Height(bar), CMDBAR_HEIGHT);
   EXPECT_EQ(CMDBAR_HEIGHT, 25);
 
-  EXPECT_TRUE(CommandBar_Show(bar, TRUE));
-  EXPECT_TRUE(IsWindowVisible(bar));
   EXPECT_TRUE(CommandBar_Show(bar, FALSE));
   EXPECT_FALSE(IsWindowVisible(bar));
+  EXPECT_TRUE(CommandBar_Show(bar, TRUE));
+  EXPECT_TRUE(IsWindowVisible(bar));
 }
 
 TEST_F(CommandBarTest, DrawsAGreyStripWithALightTopAndAShadowAlongItsBottom) {
