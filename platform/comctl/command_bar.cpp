@@ -163,8 +163,9 @@ void TrackMenu(CommandBar& bar, const BarItem& item, int title, bool open, bool 
   view.menu = item.menu;
   RECT screen;
   GetWindowRect(bar.window, &screen);
+  // The popups open under the whole bar, not under the titles' pressed edges.
   for (const Rect& t : item.titles)
-    view.titles.push_back(t.Offset(screen.left, screen.top));
+    view.titles.push_back(Rect{t.left, 0, t.right, CMDBAR_HEIGHT}.Offset(screen.left, screen.top));
   HWND window = bar.window;
   view.showHot = [window](int hot) { SetHotTitle(window, hot); };
   user::TrackMenuBar(GetParent(window), view, title, open, keyboard);

@@ -20,7 +20,7 @@ struct KeyName {
   unsigned vk;
 };
 
-constexpr std::array<KeyName, 36> kKeyNames{{
+constexpr std::array<KeyName, 37> kKeyNames{{
     {"enter", VK_RETURN},  {"return", VK_RETURN}, {"esc", VK_ESCAPE},     {"escape", VK_ESCAPE},
     {"tab", VK_TAB},       {"space", VK_SPACE},   {"backspace", VK_BACK}, {"delete", VK_DELETE},
     {"insert", VK_INSERT}, {"up", VK_UP},         {"down", VK_DOWN},      {"left", VK_LEFT},
@@ -30,6 +30,7 @@ constexpr std::array<KeyName, 36> kKeyNames{{
     {".", VK_OEM_PERIOD},  {",", VK_OEM_COMMA},   {"-", VK_OEM_MINUS},    {"=", VK_OEM_PLUS},
     {";", VK_OEM_1},       {"`", VK_OEM_3},       {"[", VK_OEM_4},        {"\\", VK_OEM_5},
     {"]", VK_OEM_6},       {"'", VK_OEM_7},       {"apps", VK_APPS},      {"f12", VK_F12},
+    {"alt", VK_MENU},  // alone: pressed and released with no other key
 }};
 
 struct ModifierName {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "comctl/command_bar.h"
 #include "commctrl.h"
 #include "gdi/gdi.h"
 #include "shell/shell.h"
@@ -148,6 +149,18 @@ nlohmann::json MenuItems(HMENU menu, int depth) {
   return items;
 }
 
+// Where a menu bar item's titles are on the screen.
+nlohmann::json MenuTitles(HWND bar, int item, const RECT& screen) {
+  nlohmann::json titles = nlohmann::json::array();
+  std::shared_ptr<comctl::CommandBar> state = comctl::BarOf(bar);
+  if (state == nullptr || static_cast<std::size_t>(item) >= state->items.size()) return titles;
+  for (const Rect& t : state->items[static_cast<std::size_t>(item)].titles) {
+    Rect s = t.Offset(screen.left, screen.top);
+    titles.push_back({s.left, s.top, s.right, s.bottom});
+  }
+  return titles;
+}
+
 // A command bar's items from the left, and the popups of its menu bar.
 void DumpCommandBar(HWND bar, nlohmann::json& out) {
   nlohmann::json items = nlohmann::json::array();
@@ -160,16 +173,20 @@ void DumpCommandBar(HWND bar, nlohmann::json& out) {
     SendMessageW(bar, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&button));
     SendMessageW(bar, TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
     HMENU menu = CommandBar_GetMenu(bar, static_cast<WORD>(i));
-    const char* kind = menu != nullptr                          ? "menubar"
+    const char* kind = menu != nullptr                       ? "menubar"
                        : (button.fsStyle & TBSTYLE_SEP) != 0 ? "separator"
-                                                               : "button";
-    nlohmann::json item{{"kind", kind},
-                        {"command", button.idCommand},
-                        {"image", button.iBitmap},
-                        {"enabled", (button.fsState & TBSTATE_ENABLED) != 0},
-                        {"rect", {r.left + screen.left, r.top + screen.top, r.right + screen.left,
-                                  r.bottom + screen.top}}};
-    if (menu != nullptr) item["menus"] = MenuItems(menu, 0);
+                                                             : "button";
+    nlohmann::json item{
+        {"kind", kind},
+        {"command", button.idCommand},
+        {"image", button.iBitmap},
+        {"enabled", (button.fsState & TBSTATE_ENABLED) != 0},
+        {"rect",
+         {r.left + screen.left, r.top + screen.top, r.right + screen.left, r.bottom + screen.top}}};
+    if (menu != nullptr) {
+      item["menus"] = MenuItems(menu, 0);
+      item["titles"] = MenuTitles(bar, i, screen);
+    }
     items.push_back(std::move(item));
   }
   out["items"] = std::move(items);
@@ -181,6 +198,10 @@ void DumpPopupMenu(HWND window, nlohmann::json& out) {
   if (!user::CurrentOpenMenu(open) || open.window != window) return;
   out["menu"] = MenuItems(open.menu, 0);
   out["highlighted"] = open.highlighted;
+  nlohmann::json rows = nlohmann::json::array();
+  for (const Rect& r : open.rows)
+    rows.push_back({r.left, r.top, r.right, r.bottom});
+  out["rows"] = std::move(rows);
 }
 
 // The platform's own controls are known from the start; others register theirs.

@@ -343,7 +343,11 @@ bool CurrentOpenMenu(OpenMenu& out) {
   User* u = Current();
   const MenuLoop* loop = u != nullptr ? u->impl().menuLoop : nullptr;
   if (loop == nullptr || loop->window == nullptr) return false;
-  out = {loop->popup, loop->window, loop->selected};
+  RECT r{};
+  GetWindowRect(loop->window, &r);
+  out = {loop->popup, loop->window, loop->selected, {}};
+  for (const Rect& row : loop->layout.rows)
+    out.rows.push_back(row.Offset(r.left, r.top));
   return true;
 }
 

@@ -65,6 +65,7 @@ struct OpenMenu {
   HMENU menu = nullptr;
   HWND window = nullptr;
   int highlighted = -1;
+  std::vector<Rect> rows;  // the items' rectangles on the screen
 };
 
 // The menu loop of the window manager: nested and modal (timers and posted messages keep

@@ -1,0 +1,350 @@
+// The command bar of the real program: its two layouts, its menus by taps and by keys, its
+// buttons, and the switch of the interface language at run time.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/command_bar.h"
+#include "app/state.h"
+#include "controls/category_tree.h"
+#include "controls/report_list.h"
+#include "harness/controls_reader.h"
+#include "harness/program_harness.h"
+#include "host/ui_dump.h"
+#include "shell/shell.h"
+
+namespace kv::test {
+namespace {
+
+void StartIn(ProgramHarness& h, int language) {
+  std::vector<std::uint8_t> settings(84, 0);
+  settings[0] = static_cast<std::uint8_t>(language);
+  h.WriteDeviceFile("\\Windows\\Kestrovan.cfg", settings);
+  h.Start();
+}
+
+nlohmann::json FindWindowDump(const nlohmann::json& windows, const std::string& cls) {
+  for (const auto& w : windows) {
+    if (w["class"] == cls) return w;
+    if (w.contains("children")) {
+      nlohmann::json found = FindWindowDump(w["children"], cls);
+      if (!found.is_null()) return found;
+    }
+  }
+  return nullptr;
+}
+
+nlohmann::json Bar(ProgramHarness& h) {
+  return FindWindowDump(DumpUi(h.platform())["windows"], "ToolbarWindow32");
+}
+
+// The open popup menu's dump, or null.
+nlohmann::json OpenMenu(ProgramHarness& h) {
+  return FindWindowDump(DumpUi(h.platform())["windows"], "#32768");
+}
+
+void TapCentre(ProgramHarness& h, const nlohmann::json& rect) {
+  h.driver().Tap((rect[0].get<int>() + rect[2].get<int>()) / 2,
+                 (rect[1].get<int>() + rect[3].get<int>()) / 2);
+}
+
+void TapTitle(ProgramHarness& h, int title) {
+  TapCentre(h, Bar(h)["items"][0]["titles"][title]);
+}
+
+void TapMenuItem(ProgramHarness& h, int item) {
+  nlohmann::json menu = OpenMenu(h);
+  ASSERT_FALSE(menu.is_null());
+  TapCentre(h, menu["rows"][item]);
+}
+
+void TapBarItem(ProgramHarness& h, int position) {
+  TapCentre(h, Bar(h)["items"][position]["rect"]);
+}
+
+bool Checked(int command) {
+  return (GetMenuState(MenuHolder, static_cast<UINT>(command), MF_BYCOMMAND) & MF_CHECKED) != 0;
+}
+
+std::vector<std::u16string> CategoryNames() {
+  std::vector<std::u16string> names;
+  for (HTREEITEM node : CategoryNodes) {
+    WCHAR text[64] = {};
+    TVITEMW item{};
+    item.mask = TVIF_HANDLE | TVIF_TEXT;
+    item.hItem = node;
+    item.pszText = text;
+    item.cchTextMax = 64;
+    SendMessageW(MainTree.window, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    names.emplace_back(text);
+  }
+  return names;
+}
+
+const std::vector<std::u16string> kSwitchEnglish = {
+    u"Power", u"Platform", u"Memory", u"Storage Cards", u"Local Settings", u"Processes"};
+const std::vector<std::u16string> kSwitchCzech = {
+    u"Napájení", u"Systém", u"Pamět", u"Paměťová média", u"Místní prostředí", u"Procesy"};
+
+struct BarCase {
+  int language;
+  std::size_t items;
+  int hide;
+  std::vector<std::string> titles;
+  int checked, unchecked;
+};
+
+TEST(CommandBar, EachLanguagesBarHoldsItsItemsWithHideInTrayAtTheRightEnd) {
+  const BarCase cases[] = {
+      {LanguageEnglish, 54, 53, {"&Program", "Settings", "&Help"}, CmdEnglish, CmdCzech},
+      {LanguageCzech, 47, 46, {"Program", "Nastavení", "Nápověda"}, CmdCzech, CmdEnglish},
+  };
+  for (const BarCase& c : cases) {
+    SCOPED_TRACE(c.language);
+    ProgramHarness h;
+    StartIn(h, c.language);
+    nlohmann::json items = Bar(h)["items"];
+    ASSERT_EQ(items.size(), c.items);
+    EXPECT_EQ(items[0]["kind"], "menubar");
+    ASSERT_EQ(items[0]["menus"].size(), 3u);
+    for (int t = 0; t < 3; ++t)
+      EXPECT_EQ(items[0]["menus"][t]["text"], c.titles[static_cast<std::size_t>(t)]);
+    // Buttons where the table puts them, separators everywhere else.
+    const std::vector<std::pair<int, int>> buttons = {{1, CmdCzech},
+                                                      {2, CmdEnglish},
+                                                      {6, CmdRefresh},
+                                                      {11, CmdTerminateProcess},
+                                                      {c.hide, CmdHideInTray}};
+    int separators = 0;
+    for (std::size_t i = 1; i < items.size(); ++i)
+      separators += items[i]["kind"] == "separator";
+    EXPECT_EQ(separators, static_cast<int>(c.items) - 6);
+    for (auto [position, command] : buttons) {
+      EXPECT_EQ(items[position]["kind"], "button");
+      EXPECT_EQ(items[position]["command"], command);
+      EXPECT_TRUE(items[position]["enabled"]);
+    }
+    int right = items[c.hide]["rect"][2];
+    EXPECT_GE(right, 600);
+    EXPECT_LE(right, 640);
+    EXPECT_TRUE(Checked(c.checked));
+    EXPECT_FALSE(Checked(c.unchecked));
+    EXPECT_EQ(MenuHolder, CommandBar_GetMenu(CommandBarWindow, 0));
+    EXPECT_EQ(h.Live(HandleKind::Menu), 4u);  // the bar and its three popups
+    EXPECT_EQ(h.Finish(), 0);
+  }
+}
+
+TEST(CommandBar, TheFlagButtonAndTheMenuItemSwitchTheWholeInterface) {
+  ProgramHarness h;
+  h.Start();
+  EXPECT_EQ(CategoryNames()[1], u"System");  // the creation-time English names
+  EXPECT_EQ(CategoryNames()[3], u"Storage cards");
+  HWND oldBar = CommandBarWindow;
+
+  TapBarItem(h, 1);  // the Czech flag
+  EXPECT_NE(CommandBarWindow, oldBar);
+  EXPECT_FALSE(IsWindow(oldBar));
+  EXPECT_TRUE(IsWindowVisible(CommandBarWindow));
+  EXPECT_EQ(Bar(h)["items"].size(), 47u);
+  EXPECT_TRUE(Checked(CmdCzech));
+  EXPECT_FALSE(Checked(CmdEnglish));
+  EXPECT_EQ(CategoryNames(), kSwitchCzech);
+  EXPECT_EQ(ListColumnAt(MainList.window, 0).text, u"Vlastnost");
+  EXPECT_EQ(ListCell(MainList.window, 0, 0), u"Zdroj energie");
+  EXPECT_EQ(ActiveLanguage, LanguageCzech);
+
+  // Back through the menu: "Nastavení", then "English".
+  TapTitle(h, 1);
+  TapMenuItem(h, 0);
+  EXPECT_TRUE(OpenMenu(h).is_null());
+  EXPECT_EQ(Bar(h)["items"].size(), 54u);
+  EXPECT_TRUE(Checked(CmdEnglish));
+  EXPECT_FALSE(Checked(CmdCzech));
+  EXPECT_EQ(CategoryNames(), kSwitchEnglish);
+  EXPECT_EQ(ListColumnAt(MainList.window, 0).text, u"Item");
+  EXPECT_EQ(h.Live(HandleKind::Menu), 4u);  // the replaced bars left no menu behind
+  EXPECT_EQ(h.Finish(), 0);
+}
+
+TEST(CommandBar, ChoosingTheActiveLanguageChangesNothing) {
+  for (int language : {LanguageEnglish, LanguageCzech}) {
+    SCOPED_TRACE(language);
+    ProgramHarness h;
+    StartIn(h, language);
+    HWND bar = CommandBarWindow;
+    std::vector<std::u16string> names = CategoryNames();
+    MainList.Clear();
+    TapBarItem(h, language == LanguageEnglish ? 2 : 1);  // the active language's flag
+    TapTitle(h, 1);
+    TapMenuItem(h, language == LanguageEnglish ? 0 : 1);  // and its menu item
+    EXPECT_EQ(CommandBarWindow, bar);
+    EXPECT_EQ(CategoryNames(), names);
+    EXPECT_EQ(ListRowCount(MainList.window), 0);  // not refilled
+    EXPECT_EQ(h.Finish(), 0);
+  }
+}
+
+TEST(CommandBar, TheNextStartUsesTheLanguageChosenLast) {
+  std::vector<std::uint8_t> saved;
+  {
+    ProgramHarness h;
+    h.Start();
+    TapBarItem(h, 1);
+    EXPECT_EQ(h.Finish(), 0);
+    saved = *h.ReadDeviceFile("\\Windows\\Kestrovan.cfg");
+  }
+  ASSERT_EQ(saved[0], LanguageCzech);
+  ProgramHarness h;
+  h.WriteDeviceFile("\\Windows\\Kestrovan.cfg", saved);
+  h.Start();
+  EXPECT_EQ(Bar(h)["items"].size(), 47u);
+  EXPECT_TRUE(Checked(CmdCzech));
+  EXPECT_EQ(CategoryNames()[3], u"Paměťová média");
+  EXPECT_EQ(h.Finish(), 0);
+}
+
+TEST(CommandBar, MenusOpenAndChooseByTaps) {
+  ProgramHarness h;
+  h.Start();
+  TapTitle(h, 0);
+  nlohmann::json menu = OpenMenu(h);
+  ASSERT_FALSE(menu.is_null());
+  ASSERT_EQ(menu["menu"].size(), 6u);
+  EXPECT_EQ(menu["menu"][5]["text"], "E&xit");
+  EXPECT_TRUE(menu["menu"][2]["separator"]);
+  EXPECT_EQ(menu["rect"][1], 25);  // under its title
+  // A popup is no task of its own, and the main window stays active.
+  EXPECT_EQ(h.platform().shell->Buttons().size(), 1u);
+  EXPECT_EQ(GetForegroundWindow(), h.MainWindow());
+
+  // A tap on a separator does nothing; one outside closes the menus.
+  TapMenuItem(h, 2);
+  EXPECT_FALSE(OpenMenu(h).is_null());
+  h.driver().Tap(400, 150);
+  EXPECT_TRUE(OpenMenu(h).is_null());
+
+  // Refresh refills the page.
+  MainList.Clear();
+  TapTitle(h, 0);
+  TapMenuItem(h, 0);
+  EXPECT_TRUE(OpenMenu(h).is_null());
+  EXPECT_EQ(ListRowCount(MainList.window), 14);
+
+  // Hide in tray hides the window and its taskbar button.
+  TapTitle(h, 0);
+  TapMenuItem(h, 1);
+  EXPECT_FALSE(IsWindowVisible(h.MainWindow()));
+  EXPECT_TRUE(h.platform().shell->Buttons().empty());
+  EXPECT_EQ(h.Finish(), 0);
+}
+
+TEST(CommandBar, ExitFromTheMenuSavesAndEndsWithZero) {
+  ProgramHarness h;
+  h.Start();
+  TapBarItem(h, 1);  // Czech, so the saved file shows the run's state
+  TapTitle(h, 0);
+  TapMenuItem(h, 5);
+  ASSERT_TRUE(h.finished());
+  EXPECT_EQ(h.display().exitCode(), 0);
+  EXPECT_EQ((*h.ReadDeviceFile("\\Windows\\Kestrovan.cfg"))[0], LanguageCzech);
+}
+
+TEST(CommandBar, MenusOpenAndChooseByKeys) {
+  ProgramHarness h;
+  h.Start();
+  // Alt alone puts the keyboard on the bar; Right and Down open "Settings" on its first item.
+  ASSERT_TRUE(h.driver().Key("alt"));
+  EXPECT_TRUE(OpenMenu(h).is_null());
+  h.driver().Key("right");
+  h.driver().Key("down");
+  nlohmann::json menu = OpenMenu(h);
+  ASSERT_FALSE(menu.is_null());
+  EXPECT_EQ(menu["menu"][0]["text"], "English");
+  EXPECT_EQ(menu["highlighted"], 0);
+  // Down to "Česky", Enter chooses it.
+  h.driver().Key("down");
+  EXPECT_EQ(OpenMenu(h)["highlighted"], 1);
+  h.driver().Key("enter");
+  EXPECT_TRUE(OpenMenu(h).is_null());
+  EXPECT_EQ(ActiveLanguage, LanguageCzech);
+
+  // F10 and Left wrap round to "Nápověda"; Esc goes back to the bar, a second Esc leaves.
+  h.driver().Key("f10");
+  h.driver().Key("left");
+  h.driver().Key("enter");
+  EXPECT_EQ(OpenMenu(h)["menu"][0]["text"], "Nápověda");
+  h.driver().Key("esc");
+  EXPECT_TRUE(OpenMenu(h).is_null());
+  h.driver().Key("esc");
+  // Accelerators work again once no menu is open: Alt+/ reaches the About command.
+  h.driver().Key("alt+/");
+  EXPECT_TRUE(OpenMenu(h).is_null());
+
+  // Back to English, where Alt+P opens "&Program" and its mnemonic X chooses Exit.
+  TapBarItem(h, 2);
+  h.driver().Key("alt+p");
+  EXPECT_EQ(OpenMenu(h)["menu"][5]["text"], "E&xit");
+  h.driver().Key("x");
+  ASSERT_TRUE(h.finished());
+  EXPECT_EQ(h.display().exitCode(), 0);
+}
+
+TEST(CommandBar, AGreyedItemOrDisabledButtonCannotBeChosen) {
+  ProgramHarness h;
+  h.Start();
+  EXPECT_EQ(EnableMenuItem(MenuHolder, CmdRefresh, MF_GRAYED), MF_ENABLED);
+  EXPECT_TRUE(SendMessageW(CommandBarWindow, TB_ENABLEBUTTON, CmdRefresh, MAKELONG(FALSE, 0)));
+  EXPECT_FALSE(SendMessageW(CommandBarWindow, TB_ISBUTTONENABLED, CmdRefresh, 0));
+  EXPECT_FALSE(Bar(h)["items"][6]["enabled"]);
+  MainList.Clear();
+
+  TapTitle(h, 0);
+  EXPECT_TRUE(OpenMenu(h)["menu"][0]["greyed"]);
+  TapMenuItem(h, 0);
+  EXPECT_FALSE(OpenMenu(h).is_null());  // still open: nothing was chosen
+  h.driver().Key("esc");
+  // The keyboard skips it: Alt+P opens on "Hide in Tray".
+  h.driver().Key("alt+p");
+  EXPECT_EQ(OpenMenu(h)["highlighted"], 1);
+  h.driver().Key("esc");
+  TapBarItem(h, 6);
+  EXPECT_EQ(ListRowCount(MainList.window), 0);
+
+  EXPECT_EQ(EnableMenuItem(MenuHolder, CmdRefresh, MF_ENABLED), MF_GRAYED);
+  SendMessageW(CommandBarWindow, TB_ENABLEBUTTON, CmdRefresh, MAKELONG(TRUE, 0));
+  TapBarItem(h, 6);
+  EXPECT_EQ(ListRowCount(MainList.window), 14);
+  EXPECT_EQ(h.Finish(), 0);
+}
+
+// Records the popups the main window is told of, then lets the program handle them.
+struct InitRecorder {
+  static inline WNDPROC original = nullptr;
+  static inline std::vector<HMENU> popups;
+  static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_INITMENUPOPUP) popups.push_back(reinterpret_cast<HMENU>(wp));
+    return CallWindowProcW(original, w, m, wp, lp);
+  }
+};
+
+TEST(CommandBar, TimersRunWhileAMenuIsOpenAndTheOwnerHearsOfEachPopup) {
+  ProgramHarness h;
+  h.Start();
+  InitRecorder::original = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+      h.MainWindow(), GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&InitRecorder::Proc)));
+  TapTitle(h, 1);
+  ASSERT_EQ(InitRecorder::popups.size(), 1u);
+  EXPECT_EQ(InitRecorder::popups[0], GetSubMenu(MenuHolder, 1));
+  MainList.Clear();
+  h.driver().Wait(60000);
+  EXPECT_FALSE(OpenMenu(h).is_null());
+  EXPECT_EQ(ListRowCount(MainList.window), 14);  // the tick refilled the page
+  h.driver().Key("right");
+  ASSERT_EQ(InitRecorder::popups.size(), 2u);
+  EXPECT_EQ(InitRecorder::popups[1], GetSubMenu(MenuHolder, 2));
+  EXPECT_EQ(h.Finish(), 0);
+}
+
+}  // namespace
+}  // namespace kv::test
