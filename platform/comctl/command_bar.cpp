@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "user/tooltip.h"
 #include "user/user.h"
 
 namespace kv::comctl {
@@ -171,6 +172,17 @@ void TrackMenu(CommandBar& bar, const BarItem& item, int title, bool open, bool 
   user::TrackMenuBar(GetParent(window), view, title, open, keyboard);
 }
 
+// The item's tooltip after the hold or hover delay; the window manager takes it away when
+// the pointer is released or leaves the item.
+void ShowTip(CommandBar& bar, int index) {
+  LPCWSTR tip = bar.TipOf(index);
+  RECT screen;
+  if (tip == nullptr || !GetWindowRect(bar.window, &screen)) return;
+  const Rect& r = bar.items[static_cast<std::size_t>(index)].rect;
+  user::ShowTooltip(r.Offset(screen.left, screen.top), tip);
+  bar.tipShown = true;
+}
+
 void Press(CommandBar& bar, int index) {
   bar.pressed = index;
   bar.pressedInside = true;
@@ -191,10 +203,16 @@ void ButtonDown(CommandBar& bar, int x, int y) {
     }
     return;
   }
-  if (item.kind == BarItem::Kind::Button && item.Enabled()) Press(bar, index);
+  if (item.kind != BarItem::Kind::Button) return;
+  if (item.Enabled()) Press(bar, index);
+  ShowTip(bar, index);
 }
 
-void PointerMove(CommandBar& bar, int x, int y) {
+void PointerMove(CommandBar& bar, WPARAM buttons, int x, int y) {
+  if ((buttons & (MK_LBUTTON | MK_RBUTTON)) == 0) {
+    int index = bar.ItemAt(x, y);
+    if (index >= 0) ShowTip(bar, index);  // hovering with a mouse
+  }
   if (bar.pressed < 0) return;
   bool inside = bar.ItemAt(x, y) == bar.pressed;
   if (inside == bar.pressedInside) return;
@@ -310,7 +328,11 @@ LRESULT BarMessage(CommandBar& bar, UINT message, WPARAM wParam, LPARAM lParam) 
   switch (message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: ButtonDown(bar, at.x, at.y); return 0;
-    case WM_MOUSEMOVE: PointerMove(bar, at.x, at.y); return 0;
+    case WM_MOUSEMOVE: PointerMove(bar, wParam, at.x, at.y); return 0;
+    case WM_RBUTTONDOWN:
+      // A hold: the tip without the command.
+      if (int index = bar.ItemAt(at.x, at.y); index >= 0) ShowTip(bar, index);
+      return 0;
     case WM_LBUTTONUP: ButtonUp(bar, at.x, at.y); return 0;
     case WM_CAPTURECHANGED:
       if (bar.pressed >= 0 && reinterpret_cast<HWND>(lParam) != bar.window) Release(bar);
@@ -337,6 +359,7 @@ LRESULT BarMessage(CommandBar& bar, UINT message, WPARAM wParam, LPARAM lParam) 
 
 void DestroyBar(HWND window, CommandBar& bar) {
   if (GetCapture() == window) ReleaseCapture();
+  if (bar.tipShown) user::HideTooltip();
   // The bar's menus die with it; one its owner destroyed already is refused harmlessly.
   for (const BarItem& item : bar.items) {
     if (item.menu != nullptr) DestroyMenu(item.menu);

@@ -40,7 +40,8 @@ struct CommandBar : ControlState {
   int tipCount = 0;
   int pressed = -1;  // the button held down
   bool pressedInside = false;
-  int hotTitle = -1;  // the menu bar title the menu loop shows pressed
+  int hotTitle = -1;      // the menu bar title the menu loop shows pressed
+  bool tipShown = false;  // it has asked for a tooltip, which must not outlive it
 
   void LayOut();
   // The item under a point of the client area, or -1.

@@ -237,8 +237,9 @@ bool SdlDisplay::TranslateButton(const SDL_MouseButtonEvent& sdl, InputEvent& ev
   return true;
 }
 
+// Moves without a button are reported too: a mouse hovering over a control shows its
+// tooltip.
 bool SdlDisplay::TranslateMotion(const SDL_MouseMotionEvent& sdl, InputEvent& event) const {
-  if (buttonsDown_ == 0) return false;
   event = InputEvent{};
   event.type = InputEvent::Type::PointerMove;
   SetDevicePoint(sdl.x, sdl.y, event);

@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "device/device.h"
 #include "gdi/gdi.h"
+#include "user/tooltip.h"
 #include "user/user_impl.h"
 
 namespace kv::user {
@@ -77,6 +78,7 @@ UINT ButtonMessage(int button, bool down, bool dbl) {
 
 void User::HandleInput(const InputEvent& e) {
   Impl& impl = *impl_;
+  TooltipPointer(e.type, e.x, e.y);
   auto mouseFlags = [&] {
     WPARAM f = 0;
     if (impl.buttonDown[0]) f |= MK_LBUTTON;

@@ -46,6 +46,9 @@ struct User::Impl {
   bool altAlone = false;
   // The menu loop that runs, if any (menu_loop.cpp).
   struct MenuLoop* menuLoop = nullptr;
+  // The tooltip's window, shown or waiting for its delay, and what it belongs to (tooltip.cpp).
+  HWND tooltip = nullptr;
+  Rect tooltipAnchor;
   // Double taps: the window, time and place of the last pointer down.
   HWND lastDownWindow = nullptr;
   std::uint64_t lastDownTime = 0;

@@ -346,5 +346,61 @@ TEST(CommandBar, TimersRunWhileAMenuIsOpenAndTheOwnerHearsOfEachPopup) {
   EXPECT_EQ(h.Finish(), 0);
 }
 
+InputEvent Pointer(InputEvent::Type type, const nlohmann::json& rect, int button = 0) {
+  InputEvent e;
+  e.type = type;
+  e.x = (rect[0].get<int>() + rect[2].get<int>()) / 2;
+  e.y = (rect[1].get<int>() + rect[3].get<int>()) / 2;
+  e.button = button;
+  return e;
+}
+
+// The shown tooltip's dump, or null.
+nlohmann::json Tooltip(ProgramHarness& h) {
+  nlohmann::json tip = FindWindowDump(DumpUi(h.platform())["windows"], "tooltips_class32");
+  return !tip.is_null() && tip["visible"] ? tip : nullptr;
+}
+
+TEST(CommandBar, HoldingOrHoveringAButtonShowsItsTooltipUntilReleasedOrLeft) {
+  ProgramHarness h;
+  h.Start();
+  nlohmann::json refresh = Bar(h)["items"][6]["rect"];
+  MainList.Clear();
+  h.display().Inject({Pointer(InputEvent::Type::PointerDown, refresh)});
+  h.driver().Wait(400);
+  EXPECT_TRUE(Tooltip(h).is_null());
+  h.driver().Wait(150);
+  nlohmann::json tip = Tooltip(h);
+  ASSERT_FALSE(tip.is_null());
+  EXPECT_EQ(tip["text"], "Refresh");
+  EXPECT_GE(tip["rect"][1].get<int>(), refresh[3].get<int>());  // below the button
+  EXPECT_LE(tip["rect"][0].get<int>(), refresh[2].get<int>());
+  h.display().Inject({Pointer(InputEvent::Type::PointerUp, refresh)});
+  EXPECT_TRUE(Tooltip(h).is_null());
+  EXPECT_EQ(ListRowCount(MainList.window), 14);  // the tap still ran the command
+
+  // A hold (the alternate button) on the Czech bar shows the Czech text, no command.
+  TapBarItem(h, 1);
+  nlohmann::json hide = Bar(h)["items"][46]["rect"];
+  h.display().Inject({Pointer(InputEvent::Type::PointerDown, hide, 1)});
+  h.driver().Wait(600);
+  EXPECT_EQ(Tooltip(h)["text"], "Schovat v liště");
+  h.display().Inject({Pointer(InputEvent::Type::PointerUp, hide, 1)});
+  EXPECT_TRUE(Tooltip(h).is_null());
+  EXPECT_TRUE(IsWindowVisible(h.MainWindow()));
+
+  // A mouse hovering over a button, then moving off it.
+  h.display().Inject({Pointer(InputEvent::Type::PointerMove, Bar(h)["items"][6]["rect"])});
+  h.driver().Wait(600);
+  EXPECT_EQ(Tooltip(h)["text"], "Aktualizovat");
+  InputEvent away;
+  away.type = InputEvent::Type::PointerMove;
+  away.x = 400;
+  away.y = 150;
+  h.display().Inject({away});
+  EXPECT_TRUE(Tooltip(h).is_null());
+  EXPECT_EQ(h.Finish(), 0);
+}
+
 }  // namespace
 }  // namespace kv::test

@@ -129,14 +129,18 @@ class SdlDisplayTest : public ::testing::Test {
   std::unique_ptr<SdlDisplay> display_;
 };
 
-TEST_F(SdlDisplayTest, PointerIsInDevicePixelsAndMovesOnlyWhileDown) {
-  PushMotion(100, 100);
+TEST_F(SdlDisplayTest, PointerIsInDevicePixelsAndMovesAlsoWithoutAButton) {
+  PushMotion(100, 100);  // hovering
   PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 21, 11);
   PushMotion(41, 21);
   PushMotion(-7, 5000);  // dragged out of the window
   PushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 3, 3);
   PushMotion(50, 50);
 
+  InputEvent hover = Next();
+  EXPECT_EQ(hover.type, Type::PointerMove);
+  EXPECT_EQ(hover.x, 50);
+  EXPECT_EQ(hover.y, 50);
   InputEvent down = Next();
   EXPECT_EQ(down.type, Type::PointerDown);
   EXPECT_EQ(down.button, 0);
@@ -152,6 +156,7 @@ TEST_F(SdlDisplayTest, PointerIsInDevicePixelsAndMovesOnlyWhileDown) {
   InputEvent up = Next();
   EXPECT_EQ(up.type, Type::PointerUp);
   EXPECT_EQ(up.x, 1);
+  EXPECT_EQ(Next().type, Type::PointerMove);
   EXPECT_TRUE(NothingMore());
 }
 
