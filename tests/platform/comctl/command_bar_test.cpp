@@ -161,5 +161,76 @@ TEST_F(CommandBarTest, RefusesWhatIsNotAWindowOrNotABar) {
   EXPECT_TRUE(IsWindowVisible(frame_));
 }
 
+TBBUTTON Button(int command, BYTE style = TBSTYLE_BUTTON) {
+  TBBUTTON b{};
+  b.idCommand = command;
+  b.fsState = TBSTATE_ENABLED;
+  b.fsStyle = style;
+  return b;
+}
+
+LRESULT Insert(HWND bar, INT_PTR position, const TBBUTTON& b) {
+  return SendMessageW(bar, TB_INSERTBUTTON, static_cast<WPARAM>(position),
+                      reinterpret_cast<LPARAM>(&b));
+}
+
+TEST_F(CommandBarTest, BadPositionsCommandsAndResourcesFailAsTheRealCallsDo) {
+  HWND bar = CommandBar_Create(nullptr, frame_, 1);
+  EXPECT_FALSE(Insert(bar, -2, Button(5)));
+  EXPECT_TRUE(Insert(bar, 99, Button(5)));  // past the end appends
+  EXPECT_TRUE(Insert(bar, -1, Button(-1, TBSTYLE_SEP)));
+  EXPECT_FALSE(SendMessageW(bar, TB_INSERTBUTTON, 0, 0));
+  EXPECT_EQ(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0), 2);
+
+  EXPECT_FALSE(SendMessageW(bar, TB_ENABLEBUTTON, 77, MAKELONG(FALSE, 0)));
+  EXPECT_TRUE(SendMessageW(bar, TB_ENABLEBUTTON, 5, MAKELONG(FALSE, 0)));
+  EXPECT_FALSE(SendMessageW(bar, TB_ISBUTTONENABLED, 5, 0));
+
+  EXPECT_EQ(CommandBar_AddBitmap(bar, nullptr, 120, 1, 16, 16), -1);  // no such bitmap
+  EXPECT_EQ(CommandBar_AddBitmap(bar, nullptr, 120, 0, 16, 16), -1);
+  EXPECT_EQ(CommandBar_GetMenu(bar, 0), nullptr);  // a button, no menu bar
+  EXPECT_EQ(CommandBar_GetMenu(bar, 40), nullptr);
+  EXPECT_FALSE(CommandBar_DrawMenuBar(bar, 0));
+  EXPECT_FALSE(SendMessageW(bar, TB_SETTOOLTIPS, 3, 0));
+
+  DestroyWindow(bar);
+  EXPECT_FALSE(CommandBar_InsertMenubar(bar, nullptr, 102, 0));
+  EXPECT_EQ(CommandBar_GetMenu(bar, 0), nullptr);
+  EXPECT_EQ(CommandBar_AddBitmap(bar, nullptr, 120, 1, 16, 16), -1);
+  EXPECT_FALSE(CommandBar_DrawMenuBar(bar, 0));
+  EXPECT_EQ(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0), 0);
+}
+
+TEST_F(CommandBarTest, AButtonPastTheEndOfItsTooltipTableHasNoTip) {
+  HWND bar = CommandBar_Create(nullptr, frame_, 1);
+  Insert(bar, -1, Button(1));
+  Insert(bar, -1, Button(-1, TBSTYLE_SEP));
+  Insert(bar, -1, Button(2));
+  static LPCWSTR tips[] = {u"first"};
+  SendMessageW(bar, TB_SETTOOLTIPS, 1, reinterpret_cast<LPARAM>(tips));
+  Pump();
+  auto holdOn = [&](int item) {
+    RECT r;
+    SendMessageW(bar, TB_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&r));
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(bar, &p);
+    InputEvent down;
+    down.type = InputEvent::Type::PointerDown;
+    down.x = p.x;
+    down.y = p.y;
+    down.button = 1;
+    user_->HandleInput(down);
+    Pump();
+    clock_.Advance(600);
+    Pump();
+    HWND tip = FindWindowW(u"tooltips_class32", nullptr);
+    return tip != nullptr && IsWindowVisible(tip);
+  };
+  EXPECT_FALSE(holdOn(2));  // the table's second entry would be its tip
+  EXPECT_TRUE(holdOn(0));
+  DestroyWindow(bar);
+  EXPECT_EQ(FindWindowW(u"tooltips_class32", nullptr), nullptr);  // gone with the bar
+}
+
 }  // namespace
 }  // namespace kv::comctl
