@@ -93,7 +93,8 @@ void DrawImage(HDC dc, const std::vector<std::uint32_t>& pixels, int x, int y, b
     int shift = enabled ? 0 : 1 - pass;
     for (int row = 0; row < kBarImageSize; ++row) {
       for (int col = 0; col < kBarImageSize; ++col) {
-        std::uint32_t p = pixels[static_cast<std::size_t>(row * kBarImageSize + col)];
+        std::uint32_t p =
+            pixels[static_cast<std::size_t>(row) * kBarImageSize + static_cast<std::size_t>(col)];
         if (enabled ? !Opaque(p) : !Dark(p)) continue;
         COLORREF c = enabled ? ColourOf(p) : (pass == 0 ? light : shadow);
         SetPixel(dc, x + col + shift, y + row + shift, c);

@@ -31,7 +31,8 @@ bool CutImages(const gdi::Image& bitmap, int numImages,
             bitmap.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap.width) +
                         static_cast<std::size_t>(k * kBarImageSize + x)];
         // Silver is the button face: it lets the face show through, as on every toolbar.
-        image[static_cast<std::size_t>(y * kBarImageSize + x)] = (p & 0xFFFFFF) == 0xC0C0C0 ? 0 : p;
+        image[static_cast<std::size_t>(y) * kBarImageSize + static_cast<std::size_t>(x)] =
+            (p & 0xFFFFFF) == 0xC0C0C0 ? 0 : p;
       }
     }
     out.push_back(std::move(image));

@@ -185,11 +185,10 @@ void PointerDown(MenuLoop& loop, POINT pt) {
     Highlight(loop, ItemAt(loop, pt));
     return;
   }
+  // A tap outside closes the menus, and so does one on the open title again.
   int title = TitleAt(loop, pt);
-  if (title < 0) {
-    loop.done = true;  // a tap outside closes the menus
-  } else if (title == loop.title && loop.window != nullptr) {
-    loop.done = true;  // the open title again closes it
+  if (title < 0 || (title == loop.title && loop.window != nullptr)) {
+    loop.done = true;
   } else {
     OpenPopup(loop, title, false);
   }

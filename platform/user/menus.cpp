@@ -244,7 +244,7 @@ BOOL InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idNewItem, LPCW
   User* u = kv::user::CurrentUser();
   Menu* m = u != nullptr ? kv::user::FindMenu(*u, menu) : nullptr;
   if (m == nullptr) return FALSE;
-  std::size_t at = m->items.size();
+  std::size_t at = 0;
   if ((flags & MF_BYPOSITION) != 0) {
     // A position past the end (or -1) appends, as the real call does.
     at = std::min<std::size_t>(position, m->items.size());

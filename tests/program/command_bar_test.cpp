@@ -239,6 +239,31 @@ TEST(CommandBar, MenusOpenAndChooseByTaps) {
   EXPECT_EQ(h.Finish(), 0);
 }
 
+TEST(CommandBar, APopupStaysOnTheScreenAndWhatItCoveredIsRedrawn) {
+  ProgramHarness h;
+  h.Start();
+  TapTitle(h, 1);
+  nlohmann::json rect = OpenMenu(h)["rect"];
+  h.driver().Key("esc");
+  // Inside the popup's frame, over the tree's background.
+  int x = rect[0].get<int>() + 3, y = rect[3].get<int>() - 3;
+  std::uint32_t tree = h.Pixel(x, y);
+  TapTitle(h, 1);
+  EXPECT_NE(h.Pixel(x, y), tree);
+  h.driver().Key("esc");
+  EXPECT_EQ(h.Pixel(x, y), tree);
+
+  // On a narrow screen the last menu moves left to stay on it.
+  h.driver().Resize(200, 240);
+  TapCentre(h, nlohmann::json::array({150, 2, 160, 23}));  // on "&Help", cut by the edge
+  nlohmann::json menu = OpenMenu(h);
+  ASSERT_FALSE(menu.is_null());
+  EXPECT_EQ(menu["menu"][1]["text"], "&About");
+  EXPECT_LE(menu["rect"][2].get<int>(), 200);
+  EXPECT_LT(menu["rect"][0].get<int>(), 150);
+  EXPECT_EQ(h.Finish(), 0);
+}
+
 TEST(CommandBar, ExitFromTheMenuSavesAndEndsWithZero) {
   ProgramHarness h;
   h.Start();
