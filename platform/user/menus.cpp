@@ -71,7 +71,8 @@ Menu* FindMenu(User& u, HMENU menu) {
   return m;
 }
 
-// The item an API call names: by position in menu, or by command anywhere under it.
+// The item an API call names: by position in menu, or by command in it or its popups (down to
+// kMaxMenuDepth levels, as deep as a template can go).
 MenuItem* FindItem(User& u, Menu& menu, UINT item, UINT flags, int depth = 0) {
   if ((flags & MF_BYPOSITION) != 0) {
     return item < menu.items.size() ? &menu.items[item] : nullptr;
@@ -94,12 +95,16 @@ HMENU AddMenu(User& u) {
   return menu;
 }
 
-// Frees a menu and the popups its items hold.
-void FreeMenu(User& u, HMENU menu, int depth) {
-  std::unique_ptr<Menu> m = u.menus().Remove(FromHandle(menu));
-  if (m == nullptr || depth > kMaxMenuDepth) return;
-  for (MenuItem& i : m->items) {
-    if (i.popup != nullptr) FreeMenu(u, i.popup, depth + 1);
+// Frees a menu and the popups its items hold, however deep calls have nested them.
+void FreeMenu(User& u, HMENU menu) {
+  std::vector<HMENU> left{menu};
+  while (!left.empty()) {
+    std::unique_ptr<Menu> m = u.menus().Remove(FromHandle(left.back()));
+    left.pop_back();
+    if (m == nullptr) continue;
+    for (const MenuItem& i : m->items) {
+      if (i.popup != nullptr) left.push_back(i.popup);
+    }
   }
 }
 
@@ -150,7 +155,7 @@ HMENU BuildMenu(User& u, const std::vector<MenuTemplateItem>& items, HMENU menu)
     if ((t.flags & MF_POPUP) != 0) {
       HMENU sub = AddMenu(u);
       if (sub == nullptr || BuildMenu(u, t.children, sub) == nullptr) {
-        if (sub != nullptr) FreeMenu(u, sub, 0);
+        if (sub != nullptr) FreeMenu(u, sub);
         return nullptr;
       }
       id = reinterpret_cast<UINT_PTR>(sub);
@@ -212,7 +217,7 @@ BOOL DestroyMenu(HMENU menu) {
       if (i.popup == menu) i.popup = nullptr;
     }
   }
-  kv::user::FreeMenu(*u, menu, 0);
+  kv::user::FreeMenu(*u, menu);
   return TRUE;
 }
 
@@ -230,7 +235,7 @@ HMENU LoadMenuW(HINSTANCE instance, LPCWSTR name) {
   HMENU menu = kv::user::AddMenu(*u);
   if (menu == nullptr) return nullptr;
   if (kv::user::BuildMenu(*u, items, menu) == nullptr) {
-    kv::user::FreeMenu(*u, menu, 0);
+    kv::user::FreeMenu(*u, menu);
     return nullptr;
   }
   return menu;

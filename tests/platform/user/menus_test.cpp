@@ -112,6 +112,17 @@ TEST_F(MenusTest, PopupsBelongToTheirMenuAndDieWithIt) {
   ASSERT_TRUE(DestroyMenu(bar));
   EXPECT_EQ(platform_.handles.Live(HandleKind::Menu), 0u);
   EXPECT_FALSE(DestroyMenu(popup));  // went with the bar
+
+  // Popups nested deeper than any template go with their menu too.
+  HMENU top = CreateMenu();
+  HMENU at = top;
+  for (int level = 0; level < 3 * kMaxMenuDepth; ++level) {
+    HMENU sub = CreatePopupMenu();
+    ASSERT_TRUE(AppendMenuW(at, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), u"deeper"));
+    at = sub;
+  }
+  ASSERT_TRUE(DestroyMenu(top));
+  EXPECT_EQ(platform_.handles.Live(HandleKind::Menu), 0u);
 }
 
 TEST_F(MenusTest, StaleHandlesAndMissingItemsFailAsTheRealCallsDo) {
