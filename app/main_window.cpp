@@ -8,6 +8,7 @@
 #include "controls/category_tree.h"
 #include "controls/report_list.h"
 #include "pages/labels.h"
+#include "pages/processes.h"
 #include "pages/refresh.h"
 
 HWND CommandBarWindow;
@@ -88,6 +89,7 @@ LRESULT LayOutPanes(LPARAM size) {
 }
 
 LRESULT OnNotify(const NMHDR* notification) {
+  if (CurrentPage != PageProcesses) SetTerminateCommandEnabled(false);
   int action = ActionNone;
   int value = 0;
   if (MainTree.DecodeNotification(notification, action, value)) {
@@ -101,7 +103,9 @@ LRESULT OnNotify(const NMHDR* notification) {
     }
     return 0;
   }
-  MainList.DecodeNotification(notification, action, value);
+  if (MainList.DecodeNotification(notification, action, value) &&
+      (action == ActionItemActivated || action == ActionItemChanged))
+    TrackListSelection();
   return 0;
 }
 
@@ -192,6 +196,12 @@ LRESULT SwitchToCzech(HWND) {
   return SwitchTo(LanguageCzech);
 }
 
+// Refills the page itself when it ends a process: no general refresh follows.
+LRESULT TerminateProcessCommand(HWND) {
+  TerminateSelectedProcess();
+  return 0;
+}
+
 LRESULT Help(HWND window) {
   SendMessageW(window, WM_HELP, 0, 0);
   return 0;
@@ -209,6 +219,7 @@ constexpr Command Commands[] = {
     {CmdHelp, Help},
     {CmdEnglish, SwitchToEnglish},
     {CmdCzech, SwitchToCzech},
+    {CmdTerminateProcess, TerminateProcessCommand},
 };
 
 LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {

@@ -8,9 +8,9 @@ namespace {
 
 using Filler = void (*)();
 
-// By page number; pages without a filler yet leave the list empty.
-constexpr Filler Fillers[] = {FillPowerPage, FillSystemPage, FillMemoryPage, FillStoragePage,
-                              FillLocalSettingsPage};
+// By page number.
+constexpr Filler Fillers[] = {FillPowerPage,   FillSystemPage,        FillMemoryPage,
+                              FillStoragePage, FillLocalSettingsPage, FillProcessesPage};
 
 }  // namespace
 

@@ -8,3 +8,4 @@ void FillSystemPage();
 void FillMemoryPage();
 void FillStoragePage();
 void FillLocalSettingsPage();
+void FillProcessesPage();

@@ -92,6 +92,28 @@ struct LocaleFacts {
   bool operator==(const LocaleFacts&) const = default;
 };
 
+// A running process as a snapshot sees it. The start time tells it apart from a later process
+// that reuses its number; only the device that gave it can read it.
+struct ProcessInfo {
+  std::uint32_t id = 0;
+  std::uint32_t threads = 0;
+  std::string name;  // the executable's file name: UTF-8 from a profile, the host's own bytes
+  std::uint64_t startTime = 0;
+
+  bool operator==(const ProcessInfo&) const = default;
+};
+
+// A process the device has opened in order to end it, checked to be the one a snapshot saw.
+class OpenedProcess {
+ public:
+  virtual ~OpenedProcess() = default;
+  // Whether it is the process the platform itself runs in, which is never killed: the
+  // platform ends the program the normal way instead.
+  virtual bool IsCurrent() const = 0;
+  // Ends it; false when the device refuses (another user's process, a system process).
+  virtual bool Terminate() = 0;
+};
+
 class Device {
  public:
   virtual ~Device() = default;
@@ -110,12 +132,17 @@ class Device {
   // A card's space now; nullopt when it cannot be measured (it was removed, say).
   virtual std::optional<DiskSpace> MediumSpace(const StorageMedium& medium) const = 0;
   virtual LocaleFacts Locale() const = 0;
+  // The live processes, in the device's own order; processes that have ended are not listed.
+  virtual std::vector<ProcessInfo> Processes() const = 0;
+  // The process with this number, if it still has this start time; null when it has ended or
+  // the number now belongs to another process.
+  virtual std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id, std::uint64_t startTime) = 0;
 };
 
 // Where the host device reads its facts; tests point these at fake trees.
 struct HostPaths {
   std::string powerSupplyRoot = "/sys/class/power_supply";
-  std::string procRoot = "/proc";  // meminfo, self/mountinfo, sys/vm
+  std::string procRoot = "/proc";  // meminfo, self/mountinfo, sys/vm, the processes
   std::string sysRoot = "/sys";    // dev/block, fs/cgroup, class/dmi/id
   std::string osRelease = "/etc/os-release";
 };

@@ -26,6 +26,8 @@ class HostDevice final : public Device {
   std::vector<StorageMedium> Media() const override;  // host_media.cpp
   std::optional<DiskSpace> MediumSpace(const StorageMedium& medium) const override;
   LocaleFacts Locale() const override;  // host_locale.cpp
+  std::vector<ProcessInfo> Processes() const override;  // host_processes.cpp
+  std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id, std::uint64_t startTime) override;
 
  private:
   // The processor's level and revision, from /proc/cpuinfo: the hardware does not change

@@ -110,6 +110,7 @@ constexpr Section kSections[] = {
     {"store", profile::ParseStore},
     {"storageCards", profile::ParseStorageCards},
     {"locale", profile::ParseLocale},
+    {"processes", profile::ParseProcesses},
 };
 
 Json ParseJson(const std::string& text) {

@@ -18,6 +18,12 @@ struct ProfileCard {
   std::optional<DiskSpace> space;
 };
 
+// A process of a profile, and whether the device refuses to end it.
+struct ProfileProcess {
+  ProcessInfo info;
+  bool refuses = false;
+};
+
 struct Profile {
   std::string name = "Windows CE device";
   ScreenInfo screen;
@@ -27,6 +33,7 @@ struct Profile {
   std::optional<StoreFacts> store;
   std::vector<ProfileCard> cards;
   LocaleFacts locale{};
+  std::vector<ProfileProcess> processes;
 };
 
 // Throws std::runtime_error naming the field at fault when the text is not a valid profile.
@@ -46,6 +53,8 @@ class ProfileDevice final : public Device {
   std::vector<StorageMedium> Media() const override;
   std::optional<DiskSpace> MediumSpace(const StorageMedium& medium) const override;
   LocaleFacts Locale() const override { return profile_.locale; }
+  std::vector<ProcessInfo> Processes() const override;  // profile_processes.cpp
+  std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id, std::uint64_t startTime) override;
 
  private:
   Profile profile_;

@@ -90,5 +90,6 @@ void ParseMemory(const Json& value, Profile& profile);
 void ParseStore(const Json& value, Profile& profile);
 void ParseStorageCards(const Json& value, Profile& profile);
 void ParseLocale(const Json& value, Profile& profile);
+void ParseProcesses(const Json& value, Profile& profile);
 
 }  // namespace kv::profile

@@ -3,6 +3,7 @@
 #include "comctl/comctl.h"
 #include "gdi/gdi.h"
 #include "kernel/resources.h"
+#include "kernel/toolhelp.h"
 #include "shell/shell.h"
 #include "user/user.h"
 
@@ -33,6 +34,8 @@ System::System(BootConfig config, Clock& clock, Display* display)
   parts_->user = std::make_unique<user::User>(platform_);
   platform_.user = parts_->user.get();
   parts_->user->RegisterPlatformClasses();
+  // Ending the program's own process asks its windows to close, so it saves what it keeps.
+  parts_->kernel->processes().SetProgramCloser([u = parts_->user.get()] { u->CloseAll(); });
   parts_->comctl = std::make_unique<comctl::Comctl>(platform_);
   platform_.comctl = parts_->comctl.get();
   parts_->comctl->Start();

@@ -3,6 +3,7 @@
 #include "kernel/filesystem.h"
 #include "kernel/objects.h"
 #include "kernel/resources.h"
+#include "kernel/toolhelp.h"
 
 namespace kv::kernel {
 
@@ -11,7 +12,8 @@ Kernel::Kernel(Platform& platform, KernelOptions options)
       options_(std::move(options)),
       fs_(std::make_unique<FileSystem>(options_)),
       objects_(std::make_unique<KernelObjects>(platform)),
-      modules_(std::make_unique<ModuleTable>(platform)) {}
+      modules_(std::make_unique<ModuleTable>(platform)),
+      processes_(std::make_unique<ProcessTable>(platform, *objects_)) {}
 
 Kernel::~Kernel() = default;
 

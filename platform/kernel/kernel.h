@@ -1,10 +1,10 @@
 // The kernel: handles of kernel objects (files, mutexes), the last error, the device file
-// system, the module path and the program module with its resources.
+// system, the module path and the program module with its resources, and processes.
 //
 // State is split by what it serves: FileSystem (paths, files, directories; filesystem.h),
-// KernelObjects (file, mutex and search handles; objects.h) and ModuleTable (modules and their
-// resources; resources.h). The API entry points in the .cpp files reach them through
-// kernel::Current().
+// KernelObjects (file, mutex and search handles; objects.h), ModuleTable (modules and their
+// resources; resources.h) and ProcessTable (snapshots and processes; toolhelp.h). The API
+// entry points in the .cpp files reach them through kernel::Current().
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@ namespace kv::kernel {
 class FileSystem;
 class KernelObjects;
 class ModuleTable;
+class ProcessTable;
 
 struct KernelOptions {
   // Host directory that holds the device's writable file system (the root, "\").
@@ -42,6 +43,7 @@ class Kernel {
   FileSystem& fs() { return *fs_; }
   KernelObjects& objects() { return *objects_; }
   ModuleTable& modules() { return *modules_; }
+  ProcessTable& processes() { return *processes_; }
 
  private:
   Platform& platform_;
@@ -49,6 +51,7 @@ class Kernel {
   std::unique_ptr<FileSystem> fs_;
   std::unique_ptr<KernelObjects> objects_;
   std::unique_ptr<ModuleTable> modules_;
+  std::unique_ptr<ProcessTable> processes_;
 };
 
 // The booted kernel, or null.

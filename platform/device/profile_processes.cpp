@@ -1,0 +1,105 @@
+// The profile's "processes" section, the processes running on the device in the order it
+// lists them:
+//   {"id": N, "name": "device.exe", "threads": N, "refuses": true}
+// A process the device refuses to end stays when asked to; any other ends, and is gone from
+// the list for the rest of the run. threads defaults to 1, refuses to false.
+#include <algorithm>
+#include <string>
+
+#include "device/profile_fields.h"
+
+namespace kv {
+namespace profile {
+namespace {
+
+constexpr std::size_t kMaxProcesses = 10000;
+constexpr std::size_t kMaxProcessNameBytes = 259;  // the CE record's name, MAX_PATH with its end
+
+struct ProcessFields {
+  std::optional<std::uint32_t> id;
+  std::optional<std::string> name;
+  std::uint32_t threads = 1;
+  bool refuses = false;
+};
+
+void ReadRefuses(const Json& value, const std::string& field, ProcessFields& process) {
+  if (!value.is_boolean()) Fail(field, "must be true or false");
+  process.refuses = value.get<bool>();
+}
+
+void ReadProcessName(const Json& value, const std::string& field, ProcessFields& process) {
+  process.name = TextIn(value, field, kMaxProcessNameBytes);
+}
+
+constexpr Field<ProcessFields> kProcessFields[] = {
+    {"id", ReadInteger<&ProcessFields::id>},
+    {"name", ReadProcessName},
+    {"threads", ReadInteger<&ProcessFields::threads>},
+    {"refuses", ReadRefuses},
+};
+
+}  // namespace
+
+void ParseProcesses(const Json& value, Profile& profile) {
+  if (!value.is_array()) Fail("processes", "must be a list");
+  if (value.size() > kMaxProcesses)
+    Fail("processes", "must hold at most " + std::to_string(kMaxProcesses) + " processes");
+  profile.processes.clear();
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const std::string section = "processes[" + std::to_string(i) + "]";
+    ProcessFields fields;
+    ReadFields(value[i], section, kProcessFields, fields);
+    if (!fields.id || *fields.id == 0) Fail(section + ".id", "must be given and not 0");
+    if (!fields.name) Fail(section + ".name", "must be given");
+    const bool taken =
+        std::any_of(profile.processes.begin(), profile.processes.end(),
+                    [&](const ProfileProcess& p) { return p.info.id == *fields.id; });
+    if (taken) Fail(section + ".id", "is the id of an earlier process");
+    // The place in the list stands for the start time: no number is ever reused.
+    profile.processes.push_back({{*fields.id, fields.threads, *fields.name, i}, fields.refuses});
+  }
+}
+
+}  // namespace profile
+
+namespace {
+
+class ProfileProcessHandle final : public OpenedProcess {
+ public:
+  ProfileProcessHandle(std::vector<ProfileProcess>& processes, std::uint32_t id)
+      : processes_(processes), id_(id) {}
+  bool IsCurrent() const override { return false; }
+  bool Terminate() override {
+    const auto it = std::find_if(processes_.begin(), processes_.end(),
+                                 [this](const ProfileProcess& p) { return p.info.id == id_; });
+    if (it == processes_.end()) return true;  // ended meanwhile
+    if (it->refuses) return false;
+    processes_.erase(it);
+    return true;
+  }
+
+ private:
+  std::vector<ProfileProcess>& processes_;
+  std::uint32_t id_;
+};
+
+}  // namespace
+
+std::vector<ProcessInfo> ProfileDevice::Processes() const {
+  std::vector<ProcessInfo> processes;
+  processes.reserve(profile_.processes.size());
+  for (const ProfileProcess& p : profile_.processes)
+    processes.push_back(p.info);
+  return processes;
+}
+
+std::unique_ptr<OpenedProcess> ProfileDevice::OpenProcess(std::uint32_t id,
+                                                          std::uint64_t startTime) {
+  const bool running = std::any_of(
+      profile_.processes.begin(), profile_.processes.end(),
+      [&](const ProfileProcess& p) { return p.info.id == id && p.info.startTime == startTime; });
+  if (!running) return nullptr;
+  return std::make_unique<ProfileProcessHandle>(profile_.processes, id);
+}
+
+}  // namespace kv

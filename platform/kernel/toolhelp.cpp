@@ -1,0 +1,181 @@
+// CreateToolhelp32Snapshot, Process32First, Process32Next, CloseToolhelp32Snapshot,
+// OpenProcess and TerminateProcess over the device's process list.
+#include "kernel/toolhelp.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "base/text.h"
+#include "kernel/kernel.h"
+#include "kernel/objects.h"
+#include "tlhelp32.h"
+#include "windows.h"
+
+namespace kv::kernel {
+
+ProcessTable::ProcessTable(Platform& platform, KernelObjects& objects)
+    : snapshots_(HandleKind::Snapshot, &platform.handles),
+      processes_(HandleKind::Process, &platform.handles) {
+  objects.SetCloser(HandleKind::Snapshot,
+                    [this](std::uint64_t h) { return snapshots_.Remove(h) != nullptr; });
+  objects.SetCloser(HandleKind::Process,
+                    [this](std::uint64_t h) { return processes_.Remove(h) != nullptr; });
+}
+
+std::shared_ptr<const std::vector<ProcessInfo>> ProcessTable::Snapshot(const Device& device) {
+  lastSeen_ = std::make_shared<const std::vector<ProcessInfo>>(device.Processes());
+  return lastSeen_;
+}
+
+std::optional<std::uint64_t> ProcessTable::StartTimeSeen(std::uint32_t id) const {
+  if (lastSeen_ == nullptr) return std::nullopt;
+  const auto it = std::find_if(lastSeen_->begin(), lastSeen_->end(),
+                               [id](const ProcessInfo& p) { return p.id == id; });
+  if (it == lastSeen_->end()) return std::nullopt;
+  return it->startTime;
+}
+
+bool ProcessTable::CloseProgram() const {
+  if (!programCloser_) return false;
+  programCloser_();
+  return true;
+}
+
+}  // namespace kv::kernel
+
+namespace {
+
+using kv::kernel::ProcessTable;
+using kv::kernel::SnapshotObject;
+
+ProcessTable* Table() {
+  kv::kernel::Kernel* kernel = kv::kernel::Current();
+  return kernel != nullptr ? &kernel->processes() : nullptr;
+}
+
+// Writes the name into the record's field: ASCII as it stands, anything else through the
+// converter, which shows ill-formed bytes as U+FFFD; cut to the field without splitting a pair.
+void CopyName(std::string_view name, WCHAR (&out)[MAX_PATH]) {
+  constexpr std::size_t kRoom = MAX_PATH - 1;
+  const bool ascii = std::all_of(name.begin(), name.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  std::size_t length = 0;
+  if (ascii) {
+    length = std::min(name.size(), kRoom);
+    std::copy_n(name.begin(), length, out);
+  } else {
+    const std::u16string wide = kv::ToUtf16(name);
+    length = std::min(wide.size(), kRoom);
+    if (length == kRoom && length < wide.size() && wide[length - 1] >= 0xD800 &&
+        wide[length - 1] <= 0xDBFF)
+      --length;
+    std::copy_n(wide.begin(), length, out);
+  }
+  out[length] = 0;
+}
+
+BOOL ReadEntry(HANDLE snapshot, LPPROCESSENTRY32 entry, bool first) {
+  ProcessTable* table = Table();
+  SnapshotObject* s = table != nullptr ? table->snapshots().Get(kv::FromHandle(snapshot)) : nullptr;
+  if (s == nullptr) {
+    kv::SetError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (entry == nullptr || entry->dwSize != sizeof(PROCESSENTRY32)) {
+    kv::SetError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (first) s->next = 0;
+  if (s->next >= s->processes->size()) {
+    kv::SetError(ERROR_NO_MORE_FILES);
+    return FALSE;
+  }
+  const kv::ProcessInfo& p = (*s->processes)[s->next++];
+  std::memset(entry, 0, sizeof *entry);
+  entry->dwSize = sizeof(PROCESSENTRY32);
+  entry->cntUsage = 1;
+  entry->th32ProcessID = p.id;
+  entry->cntThreads = p.threads;
+  CopyName(p.name, entry->szExeFile);
+  return TRUE;
+}
+
+}  // namespace
+
+HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
+  ProcessTable* table = Table();
+  const kv::Platform* platform = kv::CurrentPlatform();
+  if (table == nullptr || platform->device == nullptr) {
+    kv::SetError(ERROR_NOT_READY);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto snapshot = std::make_unique<SnapshotObject>();
+  // The platform keeps only processes; other kinds of snapshot hold nothing.
+  snapshot->processes = (flags & TH32CS_SNAPPROCESS) != 0
+                            ? table->Snapshot(*platform->device)
+                            : std::make_shared<const std::vector<kv::ProcessInfo>>();
+  const std::uint64_t handle = table->snapshots().Add(std::move(snapshot));
+  if (handle == 0) {
+    kv::SetError(ERROR_NOT_ENOUGH_MEMORY);
+    return INVALID_HANDLE_VALUE;
+  }
+  return kv::ToHandle<HANDLE>(handle);
+}
+
+BOOL Process32First(HANDLE snapshot, LPPROCESSENTRY32 entry) {
+  return ReadEntry(snapshot, entry, true);
+}
+
+BOOL Process32Next(HANDLE snapshot, LPPROCESSENTRY32 entry) {
+  return ReadEntry(snapshot, entry, false);
+}
+
+BOOL CloseToolhelp32Snapshot(HANDLE snapshot) {
+  ProcessTable* table = Table();
+  if (table == nullptr || table->snapshots().Remove(kv::FromHandle(snapshot)) == nullptr) {
+    kv::SetError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {
+  ProcessTable* table = Table();
+  kv::Platform* platform = kv::CurrentPlatform();
+  if (table == nullptr || platform->device == nullptr) {
+    kv::SetError(ERROR_NOT_READY);
+    return nullptr;
+  }
+  // A number no snapshot listed, or one that now names a later process, names no process.
+  const auto startTime = table->StartTimeSeen(processId);
+  auto process = startTime ? platform->device->OpenProcess(processId, *startTime) : nullptr;
+  if (process == nullptr) {
+    kv::SetError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const std::uint64_t handle =
+      table->processes().Add(std::make_unique<kv::kernel::ProcessObject>(std::move(process)));
+  if (handle == 0) {
+    kv::SetError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  return kv::ToHandle<HANDLE>(handle);
+}
+
+BOOL TerminateProcess(HANDLE process, UINT) {
+  ProcessTable* table = Table();
+  kv::kernel::ProcessObject* p =
+      table != nullptr ? table->processes().Get(kv::FromHandle(process)) : nullptr;
+  if (p == nullptr) {
+    kv::SetError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const bool ended = p->process->IsCurrent() ? table->CloseProgram() : p->process->Terminate();
+  if (!ended) {
+    kv::SetError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
