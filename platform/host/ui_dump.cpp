@@ -213,6 +213,21 @@ std::map<std::u16string, DumpHook>& Hooks() {
   return hooks;
 }
 
+// A message box's answers as a script reads them, left to right: the id a tap on each gives.
+nlohmann::json BoxButtons(const nlohmann::json& children) {
+  std::vector<const nlohmann::json*> row;
+  for (const auto& child : children) {
+    if (child["class"] == "BUTTON") row.push_back(&child);
+  }
+  std::sort(row.begin(), row.end(), [](const nlohmann::json* a, const nlohmann::json* b) {
+    return (*a)["rect"][0].get<int>() < (*b)["rect"][0].get<int>();
+  });
+  nlohmann::json buttons = nlohmann::json::array();
+  for (const nlohmann::json* button : row)
+    buttons.push_back({{"id", (*button)["id"]}, {"text", (*button)["text"]}});
+  return buttons;
+}
+
 nlohmann::json DumpWindow(user::User& u, const user::Window& w) {
   Rect r = u.ScreenRect(w);
   nlohmann::json j;
@@ -233,6 +248,7 @@ nlohmann::json DumpWindow(user::User& u, const user::Window& w) {
   for (HWND c : w.children) {
     if (const user::Window* cw = u.Find(c)) children.push_back(DumpWindow(u, *cw));
   }
+  if (j.contains("message")) j["buttons"] = BoxButtons(children);
   if (!children.empty()) j["children"] = std::move(children);
   return j;
 }
@@ -241,6 +257,7 @@ const std::pair<const char*, HandleKind> kCountedKinds[] = {
     {"windows", HandleKind::Window}, {"dcs", HandleKind::Dc},     {"brushes", HandleKind::Brush},
     {"fonts", HandleKind::Font},     {"icons", HandleKind::Icon}, {"files", HandleKind::File},
     {"mutexes", HandleKind::Mutex},  {"menus", HandleKind::Menu},
+    {"snapshots", HandleKind::Snapshot}, {"processes", HandleKind::Process},
 };
 
 }  // namespace

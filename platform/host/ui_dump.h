@@ -1,6 +1,7 @@
 // The UI dump: the window tree as JSON, for tests and for looking at a run from outside.
 // For every window: class, text, id, rectangle on the screen, visible and enabled state,
-// focus; controls add their content through a hook per class.
+// focus; controls add their content through a hook per class. A message box adds its text
+// and its buttons left to right, each with the id that tapping it answers.
 #pragma once
 
 #include <functional>

@@ -88,3 +88,41 @@ inline void TapTreeNode(ProgramHarness& h, HWND tree, HTREEITEM node) {
 }
 
 }  // namespace kv::test
+
+namespace kv::test {
+
+// Scrolls a list row into view and taps the middle of it, as a user picks a row.
+inline void TapListRow(ProgramHarness& h, HWND list, int row) {
+  SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+  RECT r{};
+  r.left = LVIR_BOUNDS;
+  SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+  POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(list, &p);
+  h.driver().Tap(p.x, p.y);
+}
+
+// Taps the middle of a window, a button say.
+inline void TapWindow(ProgramHarness& h, HWND window) {
+  RECT r = h.ScreenRect(window);
+  h.driver().Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+// The row carrying the parameter, or -1.
+inline int ListRowWithParam(HWND list, LPARAM param) {
+  LVFINDINFOW find{};
+  find.flags = LVFI_PARAM;
+  find.lParam = param;
+  return static_cast<int>(
+      SendMessageW(list, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
+}
+
+inline LPARAM ListRowParam(HWND list, int row) {
+  LVITEMW item{};
+  item.mask = LVIF_PARAM;
+  item.iItem = row;
+  SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  return item.lParam;
+}
+
+}  // namespace kv::test

@@ -1,0 +1,215 @@
+// The host's process list: stat lines parsed whatever a process calls itself, a fake /proc
+// read in one pass, and real children opened and ended through their pidfds.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/host_processes.h"
+#include "host_tree.h"
+
+namespace kv {
+namespace {
+
+using testing::HostTreeTest;
+
+std::string StatLine(int pid, const std::string& name, char state = 'S', unsigned flags = 0x400000,
+                     unsigned threads = 1, unsigned long long start = 4242) {
+  char line[512];
+  std::snprintf(line, sizeof line,
+                "%d (%s) %c 1 1 1 0 -1 %u 10 0 0 0 5 6 0 0 20 0 %u 0 %llu 3133440 410 "
+                "18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 7 0 0 0 0 0\n",
+                pid, name.c_str(), state, flags, threads, start);
+  return line;
+}
+
+TEST(HostProcStat, TakesTheNameBetweenTheFirstAndLastParenthesis) {
+  const struct {
+    std::string line;
+    std::string name;
+    unsigned threads;
+  } cases[] = {
+      {StatLine(7, "bash", 'S', 0, 1), "bash", 1},
+      {StatLine(7, "Web Content", 'S', 0, 31), "Web Content", 31},
+      {StatLine(7, ") (x) ((", 'R', 0, 2), ") (x) ((", 2},
+      {StatLine(7, "", 'S', 0, 1), "", 1},
+      {StatLine(7, "kworker/u16:2-events_unbound", 'I', 0, 1), "kworker/u16:2-events_unbound", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto stat = host::ParseProcStat(c.line);
+    ASSERT_TRUE(stat.has_value());
+    EXPECT_EQ(stat->name, c.name);
+    EXPECT_EQ(stat->threads, c.threads);
+    EXPECT_EQ(stat->startTime, 4242u);
+  }
+  const auto kernelThread = host::ParseProcStat(StatLine(2, "kthreadd", 'S', 0x208040));
+  ASSERT_TRUE(kernelThread.has_value());
+  EXPECT_NE(kernelThread->flags & host::kKernelThreadFlag, 0u);
+  EXPECT_EQ(host::ParseProcStat(StatLine(9, "gone", 'Z'))->state, 'Z');
+}
+
+TEST(HostProcStat, RefusesCutShortOrOddLines) {
+  const std::string whole = StatLine(7, "bash");
+  const std::string cases[] = {
+      "",
+      "7 bash S 1",                                      // no parentheses
+      "7 (bash S 1 1",                                   // no closing one
+      whole.substr(0, whole.find(" 3133440")) + "",      // ends right after the start time
+      whole.substr(0, whole.find(" 0 4242")),            // cut before the start time
+      StatLine(7, "x", 'S', 0, 1).replace(2, 4, ")(x"),  // the last ')' comes too early
+      "7 (bash) SS 1 1 1 0 -1 0 10 0 0 0 5 6 0 0 20 0 1 0 4242 9",  // a state of two letters
+      "7 (bash) S 1 1 1 0 -1 0 10 0 0 0 5 6 0 0 20 0 -1 0 4242 9",  // negative threads
+      "7 (bash) S 1 1 1 0 -1 0 10 0 0 0 5 6 0 0 20 0 1 0 42x2 9",   // not a number
+      "7 (bash) S 1 1 1 0 -1 0 10 0 0 0 5 6 0 0 20 0 99999999999 0 4242 9",
+      "7 (bash) S  1 1 0 -1 0 10 0 0 0 5 6 0 0 20 0 1 0 4242 9",  // an empty field
+  };
+  // The first cut line still holds every field the list needs.
+  EXPECT_TRUE(host::ParseProcStat(cases[3]).has_value());
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    if (i == 3) continue;
+    SCOPED_TRACE(cases[i]);
+    EXPECT_FALSE(host::ParseProcStat(cases[i]).has_value());
+  }
+}
+
+TEST(HostExecutableName, IsTheLinksLastComponentUnlessTheFileIsGone) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/usr/bin/bash", "bash"},
+      {"/opt/my app/run (1)", "run (1)"},
+      {"/usr/bin/vim (deleted)", ""},
+      {"/memfd:jit (deleted)", ""},
+      {"anon_inode:[eventpoll]", ""},
+      {"", ""},
+      {"/", ""},
+  };
+  for (const auto& [target, name] : cases)
+    EXPECT_EQ(host::ExecutableName(target), name) << target;
+}
+
+class HostProcessListTest : public HostTreeTest {
+ protected:
+  void Process(int pid, const std::string& stat, const std::string& exe = {}) const {
+    Write("proc/" + std::to_string(pid) + "/stat", stat);
+    if (!exe.empty())
+      std::filesystem::create_symlink(exe, base_ / "proc" / std::to_string(pid) / "exe");
+  }
+};
+
+TEST_F(HostProcessListTest, ListsEachLiveProcessOnceWithItsExecutablesName) {
+  Process(1, StatLine(1, "systemd", 'S', 0x400100, 1, 10), "/usr/lib/systemd/systemd");
+  Process(2, StatLine(2, "kthreadd", 'S', 0x208040, 1, 11));  // a kernel thread: no exe
+  Process(30, StatLine(30, "Web Content", 'S', 0x400000, 31, 12), "/usr/lib/firefox/firefox");
+  Process(31, StatLine(31, "vim", 'S', 0x400000, 1, 13), "/usr/bin/vim (deleted)");
+  Process(40, StatLine(40, "defunct", 'Z', 0x400000, 1, 14), "/usr/bin/defunct");
+  Process(41, StatLine(41, "cut", 'S').substr(0, 20));  // an odd line: skipped
+  Write("proc/42/status", "Name: vanished\n");          // ended before its stat was read
+  Process(50, StatLine(50, "caf\xC3", 'S', 0, 2, 15));  // the host's bytes, as they are
+  Write("proc/meminfo", "MemTotal: 1 kB\n");
+  Write("proc/self/stat", StatLine(50, "self"));
+
+  std::vector<ProcessInfo> processes = Device().Processes();
+  std::sort(processes.begin(), processes.end(),
+            [](const ProcessInfo& a, const ProcessInfo& b) { return a.id < b.id; });
+  const std::vector<ProcessInfo> expected = {
+      {1, 1, "systemd", 10}, {2, 1, "kthreadd", 11}, {30, 31, "firefox", 12},
+      {31, 1, "vim", 13},    {50, 2, "caf\xC3", 15},
+  };
+  EXPECT_EQ(processes, expected);
+}
+
+TEST_F(HostProcessListTest, NoProcFolderListsNothing) {
+  EXPECT_TRUE(Device().Processes().empty());
+}
+
+// A child that sleeps until it is ended.
+class Child {
+ public:
+  Child() : pid_(fork()) {
+    if (pid_ == 0) {
+      for (;;)
+        pause();
+    }
+  }
+  ~Child() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      Reap();
+    }
+  }
+  pid_t pid() const { return pid_; }
+  // The signal that ended it, once it has ended; 0 while it runs.
+  int EndedBy() {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return 0;
+    reaped_ = true;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+  }
+
+ private:
+  void Reap() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    reaped_ = true;
+  }
+  pid_t pid_;
+  bool reaped_ = false;
+};
+
+std::optional<ProcessInfo> Find(const std::vector<ProcessInfo>& processes, pid_t pid) {
+  for (const ProcessInfo& p : processes) {
+    if (p.id == static_cast<std::uint32_t>(pid)) return p;
+  }
+  return std::nullopt;
+}
+
+TEST(HostProcesses, AChildIsEndedOnlyWhileItHasTheStartTimeTheSnapshotSaw) {
+  HostDevice device({});
+  Child child;
+  ASSERT_GT(child.pid(), 0);
+  const auto seen = Find(device.Processes(), child.pid());
+  ASSERT_TRUE(seen.has_value());
+
+  // Another start time: the number belongs to a later process, which must not be touched.
+  EXPECT_EQ(device.OpenProcess(seen->id, seen->startTime + 1), nullptr);
+  EXPECT_EQ(child.EndedBy(), 0);
+
+  auto process = device.OpenProcess(seen->id, seen->startTime);
+  ASSERT_NE(process, nullptr);
+  EXPECT_FALSE(process->IsCurrent());
+  EXPECT_TRUE(process->Terminate());
+  // Terminate waited for the end, so a new list no longer shows it (it is a zombie now).
+  EXPECT_FALSE(Find(device.Processes(), child.pid()).has_value());
+  EXPECT_EQ(child.EndedBy(), SIGKILL);
+  // Once it is gone, the number opens nothing.
+  EXPECT_EQ(device.OpenProcess(seen->id, seen->startTime), nullptr);
+}
+
+TEST(HostProcesses, ItsOwnProcessAndKernelThreadsAreNeverSignalled) {
+  HostDevice device({});
+  const auto processes = device.Processes();
+  const auto self = Find(processes, getpid());
+  ASSERT_TRUE(self.has_value());
+  auto own = device.OpenProcess(self->id, self->startTime);
+  ASSERT_NE(own, nullptr);
+  EXPECT_TRUE(own->IsCurrent());
+  EXPECT_FALSE(own->Terminate());
+
+  // kthreadd, where this machine's process namespace shows the kernel's threads.
+  const auto kernelThread = Find(processes, 2);
+  if (kernelThread && kernelThread->name == "kthreadd") {
+    auto opened = device.OpenProcess(kernelThread->id, kernelThread->startTime);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_FALSE(opened->Terminate());
+  }
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,77 @@
+// A profile's processes: listed in the profile's order; ending one removes it for the rest of
+// the run unless the device refuses.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "device/profile_device.h"
+
+namespace kv {
+namespace {
+
+std::vector<std::uint32_t> Ids(const Device& device) {
+  std::vector<std::uint32_t> ids;
+  for (const ProcessInfo& p : device.Processes())
+    ids.push_back(p.id);
+  return ids;
+}
+
+TEST(ProfileProcesses, EndingOneRemovesItUnlessTheDeviceRefuses) {
+  ProfileDevice device(ParseProfile(R"({"processes": [
+      {"id": 4026531842, "name": "NK.EXE", "threads": 3, "refuses": true},
+      {"id": 17, "name": "pword.exe"},
+      {"id": 9, "name": "Kalkulačka.exe", "threads": 12, "refuses": false}]})"));
+  const std::vector<ProcessInfo> processes = device.Processes();
+  ASSERT_EQ(processes.size(), 3u);
+  EXPECT_EQ(processes[0].name, "NK.EXE");
+  EXPECT_EQ(processes[0].threads, 3u);
+  EXPECT_EQ(processes[1].threads, 1u);  // the default
+  EXPECT_EQ(processes[2].name, "Kalkulačka.exe");
+
+  auto kernel = device.OpenProcess(processes[0].id, processes[0].startTime);
+  ASSERT_NE(kernel, nullptr);
+  EXPECT_FALSE(kernel->IsCurrent());
+  EXPECT_FALSE(kernel->Terminate());
+  EXPECT_EQ(Ids(device), (std::vector<std::uint32_t>{4026531842u, 17, 9}));
+
+  auto word = device.OpenProcess(17, processes[1].startTime);
+  ASSERT_NE(word, nullptr);
+  EXPECT_TRUE(word->Terminate());
+  EXPECT_EQ(Ids(device), (std::vector<std::uint32_t>{4026531842u, 9}));
+  // Gone: the number opens nothing, and a start time of another process does not match.
+  EXPECT_EQ(device.OpenProcess(17, processes[1].startTime), nullptr);
+  EXPECT_EQ(device.OpenProcess(9, processes[0].startTime), nullptr);
+}
+
+TEST(ProfileProcesses, RefusesBadEntriesNamingTheField) {
+  const struct {
+    const char* json;
+    const char* mentions;
+  } cases[] = {
+      {R"({"processes": {}})", "'processes'"},
+      {R"({"processes": [{"name": "a.exe"}]})", "'processes[0].id'"},
+      {R"({"processes": [{"id": 0, "name": "a.exe"}]})", "'processes[0].id'"},
+      {R"({"processes": [{"id": 4294967296, "name": "a.exe"}]})", "'processes[0].id'"},
+      {R"({"processes": [{"id": 1}]})", "'processes[0].name'"},
+      {R"({"processes": [{"id": 1, "name": ""}]})", "'processes[0].name'"},
+      {R"({"processes": [{"id": 1, "name": "a\nb"}]})", "'processes[0].name'"},
+      {R"({"processes": [{"id": 1, "name": "a", "threads": -1}]})", "'processes[0].threads'"},
+      {R"({"processes": [{"id": 1, "name": "a", "refuses": 1}]})", "'processes[0].refuses'"},
+      {R"({"processes": [{"id": 1, "name": "a", "pid": 1}]})", "'processes[0].pid'"},
+      {R"({"processes": [{"id": 1, "name": "a"}, {"id": 1, "name": "b"}]})", "'processes[1].id'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    try {
+      ParseProfile(c.json);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,189 @@
+// The Processes page in the running program: the profile's processes in, rows out; choosing a
+// row, confirming or declining, refusals in both languages, and a refresh that keeps the target.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/ui_dump.h"
+#include "page_session.h"
+#include "pages/processes.h"
+#include "user/user.h"
+
+namespace kv::test {
+namespace {
+
+const std::string kProcesses = R"("processes": [
+    {"id": 268431362, "name": "NK.EXE", "threads": 3, "refuses": true},
+    {"id": 1342048898, "name": "device.exe", "threads": 14, "refuses": true},
+    {"id": 17, "name": "pword.exe", "threads": 12},
+    {"id": 18, "name": "Kalkulačka.exe", "threads": 1}],
+    "storageCards": [{"totalBytes": 1000, "freeBytes": 500}])";
+
+constexpr int kRefusingRow = 0;
+constexpr int kWordRow = 2;
+constexpr DWORD kWordId = 17;
+
+class ProcessesPage : public PageSession {
+ public:
+  explicit ProcessesPage(int language = LanguageEnglish) : PageSession(kProcesses, language) {}
+
+  void Command() {
+    PostMessageW(h.MainWindow(), WM_COMMAND, CmdTerminateProcess, 0);
+    h.display().Resume();
+  }
+  HWND Box() const { return h.FindTopLevel(u"#MessageBox"); }
+  std::u16string BoxText() const { return user::MessageBoxMessage(Box()).value_or(u""); }
+  void Answer(int button) { TapWindow(h, GetDlgItem(Box(), button)); }
+  std::vector<std::u16string> Names() const {
+    std::vector<std::u16string> names;
+    for (int row = 0; row < Rows(); ++row)
+      names.push_back(Cell(row, 0));
+    return names;
+  }
+};
+
+const std::vector<std::u16string> kAllNames = {u"NK.EXE", u"device.exe", u"pword.exe",
+                                               u"Kalkulačka.exe"};
+
+TEST(ProcessesPageTest, ListsTheProcessesInTheDevicesOrderUnderHeadersOfTheLanguage) {
+  const struct {
+    int language;
+    std::u16string process, threads;
+  } languages[] = {{LanguageEnglish, u"Process", u"Execution threads"},
+                   {LanguageCzech, u"Proces", u"Vyvolané thready"}};
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.language);
+    ProcessesPage page(l.language);
+    page.Show(PageProcesses);
+    EXPECT_EQ(page.Columns(), 2);
+    EXPECT_EQ(ListColumnAt(MainList.window, 0).text, l.process);
+    EXPECT_EQ(ListColumnAt(MainList.window, 1).text, l.threads);
+    EXPECT_EQ(page.Names(), kAllNames);
+    const std::vector<std::u16string> threads = {u"3", u"14", u"12", u"1"};
+    const std::vector<LPARAM> ids = {268431362, 1342048898, 17, 18};
+    for (int row = 0; row < 4; ++row) {
+      EXPECT_EQ(page.Cell(row, 1), threads[row]);
+      EXPECT_EQ(ListRowParam(MainList.window, row), ids[row]);
+    }
+  }
+}
+
+TEST(ProcessesPageTest, WithoutAChosenProcessTheCommandAsksNothing) {
+  ProcessesPage page;
+  page.Show(PageProcesses);
+  page.Command();
+  EXPECT_EQ(page.Box(), nullptr);
+  EXPECT_EQ(SelectedProcessId, 0u);
+
+  // A row of any other page carries 0 and so chooses no process.
+  for (int other : {PagePower, PageSystem, PageMemory, PageStorageCards, PageLocalSettings}) {
+    SCOPED_TRACE(other);
+    page.Show(PageProcesses);
+    TapListRow(page.h, MainList.window, kWordRow);
+    ASSERT_EQ(SelectedProcessId, kWordId);
+    page.Show(other);
+    ASSERT_GT(page.Rows(), 0);
+    TapListRow(page.h, MainList.window, 0);
+    EXPECT_EQ(SelectedProcessId, 0u);
+    page.Command();
+    EXPECT_EQ(page.Box(), nullptr);
+  }
+}
+
+TEST(ProcessesPageTest, DecliningTheConfirmationLeavesTheProcessRunning) {
+  ProcessesPage page;
+  page.Show(PageProcesses);
+  TapListRow(page.h, MainList.window, kWordRow);
+  EXPECT_EQ(SelectedProcessId, kWordId);
+  page.Command();
+  ASSERT_NE(page.Box(), nullptr);
+  EXPECT_EQ(page.h.Text(page.Box()), u"Velquor Kestrovan");
+  EXPECT_EQ(page.BoxText(), u"Are you sure you want to stop the process?");
+
+  // A script sees the same: the box with its buttons, and the rows with their processes.
+  const nlohmann::json dump = DumpUi(page.h.platform());
+  bool boxSeen = false;
+  for (const auto& window : dump["windows"]) {
+    if (window["class"] != "#MessageBox") continue;
+    boxSeen = true;
+    EXPECT_EQ(window["text"], "Velquor Kestrovan");
+    EXPECT_EQ(window["message"], "Are you sure you want to stop the process?");
+    std::vector<std::pair<int, std::string>> buttons;
+    for (const auto& button : window["buttons"])
+      buttons.emplace_back(button["id"], button["text"]);
+    EXPECT_EQ(buttons, (std::vector<std::pair<int, std::string>>{{IDYES, "Yes"}, {IDNO, "No"}}));
+  }
+  EXPECT_TRUE(boxSeen);
+  EXPECT_NE(dump.dump().find(R"("param":17)"), std::string::npos);
+
+  page.Answer(IDNO);
+  EXPECT_EQ(page.Box(), nullptr);
+  EXPECT_EQ(SelectedProcessId, kWordId);
+  page.Show(PageProcesses);
+  EXPECT_EQ(page.Names(), kAllNames);
+}
+
+TEST(ProcessesPageTest, AProcessTheDeviceRefusesToEndSaysSoInTheLanguage) {
+  const struct {
+    int language;
+    std::u16string confirm, refused;
+  } languages[] = {
+      {LanguageEnglish, u"Are you sure you want to stop the process?",
+       u"This process cannot be terminated"},
+      {LanguageCzech, u"Opravdu ukončit proces?", u"Tento process nemůže být ukončen"},
+  };
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.language);
+    ProcessesPage page(l.language);
+    page.Show(PageProcesses);
+    TapListRow(page.h, MainList.window, kRefusingRow);
+    page.Command();
+    EXPECT_EQ(page.BoxText(), l.confirm);
+    page.h.driver().Key("enter");  // Yes is the default button
+    ASSERT_NE(page.Box(), nullptr);
+    EXPECT_EQ(page.BoxText(), l.refused);
+    EXPECT_EQ(page.h.Text(page.Box()), u"Error");  // no caption of its own
+    page.Answer(IDOK);
+    EXPECT_EQ(page.Box(), nullptr);
+    EXPECT_EQ(SelectedProcessId, 268431362u);
+    EXPECT_EQ(page.Names(), kAllNames);
+  }
+}
+
+TEST(ProcessesPageTest, AnEndedProcessLeavesTheRefilledListAndIsNotAskedForAgain) {
+  ProcessesPage page;
+  page.Show(PageProcesses);
+  TapListRow(page.h, MainList.window, kWordRow);
+  page.Command();
+  page.Answer(IDYES);
+  EXPECT_EQ(page.Box(), nullptr);  // no failure
+  EXPECT_EQ(page.Names(),
+            (std::vector<std::u16string>{u"NK.EXE", u"device.exe", u"Kalkulačka.exe"}));
+  EXPECT_EQ(SendMessageW(MainList.window, LVM_GETSELECTEDCOUNT, 0, 0), 0);
+  EXPECT_EQ(SelectedProcessId, kWordId);
+  // The command still names the ended process: confirmed again, it ends without a word.
+  page.Command();
+  page.Answer(IDYES);
+  EXPECT_EQ(page.Box(), nullptr);
+  EXPECT_EQ(page.Rows(), 3);
+  EXPECT_EQ(page.h.Live(HandleKind::Process), 0u);
+  EXPECT_EQ(page.h.Live(HandleKind::Snapshot), 0u);
+}
+
+TEST(ProcessesPageTest, ATimerRefreshShowsNoSelectionYetTheCommandEndsTheChosenProcess) {
+  ProcessesPage page;
+  page.Show(PageProcesses);
+  TapListRow(page.h, MainList.window, kWordRow);
+  page.h.driver().Wait(60000);
+  EXPECT_EQ(SendMessageW(MainList.window, LVM_GETSELECTEDCOUNT, 0, 0), 0);
+  EXPECT_EQ(page.Names(), kAllNames);
+  EXPECT_EQ(SelectedProcessId, kWordId);
+  page.Command();
+  page.Answer(IDYES);
+  EXPECT_EQ(ListRowWithParam(MainList.window, kWordId), -1);
+  EXPECT_EQ(page.Rows(), 3);
+}
+
+}  // namespace
+}  // namespace kv::test
