@@ -51,17 +51,14 @@ std::size_t CountProcesses(const std::string& root) {
 // more than their task records), each ended with the bench if it dies first.
 class Children {
  public:
-  ~Children() { Resize(0); }
+  ~Children() { EndAll(); }
 
   // Starts or ends children until /proc shows about `total` processes (0: none of ours).
   void Resize(std::size_t total) {
     const std::size_t others = CountProcesses("/proc") - pids_.size();
     const std::size_t wanted = total > others ? total - others : 0;
-    while (pids_.size() > wanted) {
-      kill(pids_.back(), SIGKILL);
-      waitpid(pids_.back(), nullptr, __WALL);
-      pids_.pop_back();
-    }
+    while (pids_.size() > wanted)
+      EndLast();
     while (pids_.size() < wanted) {
       const pid_t pid = Spawn();
       if (pid <= 0)
@@ -71,7 +68,17 @@ class Children {
   }
 
  private:
-  static constexpr std::size_t kStackBytes = 16 * 1024;
+  static constexpr std::size_t kStackBytes = std::size_t{16} * 1024;
+
+  void EndLast() {
+    kill(pids_.back(), SIGKILL);
+    waitpid(pids_.back(), nullptr, __WALL);
+    pids_.pop_back();
+  }
+  void EndAll() noexcept {
+    while (!pids_.empty())
+      EndLast();
+  }
 
   static int Sleep(void*) {
     syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
@@ -274,7 +281,7 @@ void Ps(benchmark::State& state, Size size) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   std::vector<Size> sizes = {{"real", 0, 0}, {"1000", 1000, 0}, {"10000_tree", 0, 10000}};
   const char* real10000 = std::getenv("KV_BENCH_REAL_10000");
   if (real10000 != nullptr && std::string(real10000) == "1") sizes.push_back({"10000", 10000, 0});
@@ -296,4 +303,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   children.Resize(0);
   return 0;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "processes_bench: %s\n", e.what());
+  return 1;
 }

@@ -155,8 +155,9 @@ HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {
     kv::SetError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  const std::uint64_t handle =
-      table->processes().Add(std::make_unique<kv::kernel::ProcessObject>(std::move(process)));
+  auto object = std::make_unique<kv::kernel::ProcessObject>();
+  object->process = std::move(process);
+  const std::uint64_t handle = table->processes().Add(std::move(object));
   if (handle == 0) {
     kv::SetError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;

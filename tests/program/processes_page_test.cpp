@@ -37,6 +37,7 @@ class ProcessesPage : public PageSession {
   void Answer(int button) { TapWindow(h, GetDlgItem(Box(), button)); }
   std::vector<std::u16string> Names() const {
     std::vector<std::u16string> names;
+    names.reserve(static_cast<std::size_t>(Rows()));
     for (int row = 0; row < Rows(); ++row)
       names.push_back(Cell(row, 0));
     return names;
