@@ -133,7 +133,7 @@ std::size_t FloorPass(const char* root) {
   std::size_t listed = 0;
   char stat[1024];
   char link[4096];
-  char path[32];
+  char path[sizeof(dirent::d_name) + 8];
   while (const dirent* entry = readdir(listing)) {
     if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
     std::snprintf(path, sizeof path, "%s/stat", entry->d_name);
