@@ -14,5 +14,6 @@ void TrackListSelection();
 // The terminate command: asks for confirmation, ends the chosen process and refills the page,
 // or says that the process cannot be ended.
 void TerminateSelectedProcess();
-// Enables (true) or greys (false) the terminate command in the menu and on the command bar.
+// Enables (true) or greys (false) the terminate command in the menu and on the command bar;
+// defined with the bar it acts on (app/terminate_command.cpp).
 void SetTerminateCommandEnabled(bool enabled);

@@ -83,5 +83,3 @@ void TerminateSelectedProcess() {
   SetTerminateCommandEnabled(false);
   RefreshPage(PageProcesses);
 }
-
-void SetTerminateCommandEnabled(bool enabled) {}

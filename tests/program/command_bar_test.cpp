@@ -122,7 +122,8 @@ TEST(CommandBar, EachLanguagesBarHoldsItsItemsWithHideInTrayAtTheRightEnd) {
     for (auto [position, command] : buttons) {
       EXPECT_EQ(items[position]["kind"], "button");
       EXPECT_EQ(items[position]["command"], command);
-      EXPECT_TRUE(items[position]["enabled"]);
+      // Away from the Processes page the terminate command is greyed.
+      EXPECT_EQ(items[position]["enabled"], command != CmdTerminateProcess);
     }
     int right = items[c.hide]["rect"][2];
     EXPECT_GE(right, 600);

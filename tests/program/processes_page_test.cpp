@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_bar.h"
 #include "host/ui_dump.h"
 #include "page_session.h"
 #include "pages/processes.h"
@@ -24,6 +25,21 @@ constexpr int kRefusingRow = 0;
 constexpr int kWordRow = 2;
 constexpr DWORD kWordId = 17;
 
+constexpr int kTerminateButton = 11;
+constexpr int kTerminateMenuRow = 3;
+
+// The first window of the class in the UI dump, or null.
+nlohmann::json FindDumped(const nlohmann::json& windows, const std::string& cls) {
+  for (const auto& w : windows) {
+    if (w["class"] == cls) return w;
+    if (w.contains("children")) {
+      nlohmann::json found = FindDumped(w["children"], cls);
+      if (!found.is_null()) return found;
+    }
+  }
+  return nullptr;
+}
+
 class ProcessesPage : public PageSession {
  public:
   explicit ProcessesPage(int language = LanguageEnglish) : PageSession(kProcesses, language) {}
@@ -33,8 +49,32 @@ class ProcessesPage : public PageSession {
     h.display().Resume();
   }
   HWND Box() const { return h.FindTopLevel(u"#MessageBox"); }
+  nlohmann::json Find(const std::string& cls) {
+    return FindDumped(DumpUi(h.platform())["windows"], cls);
+  }
+  void TapCentre(const nlohmann::json& rect) {
+    h.driver().Tap((rect[0].get<int>() + rect[2].get<int>()) / 2,
+                   (rect[1].get<int>() + rect[3].get<int>()) / 2);
+  }
   std::u16string BoxText() const { return user::MessageBoxMessage(Box()).value_or(u""); }
   void Answer(int button) { TapWindow(h, GetDlgItem(Box(), button)); }
+  // The terminate command as the menu and the bar show it: both enabled, or both greyed.
+  bool MenuItemEnabled() const {
+    return (GetMenuState(MenuHolder, CmdTerminateProcess, MF_BYCOMMAND) & MF_GRAYED) == 0;
+  }
+  bool ButtonEnabled() const {
+    return SendMessageW(MainStrip.window, TB_ISBUTTONENABLED, CmdTerminateProcess, 0) != 0;
+  }
+  // Taps what the UI dump shows of the bar: its terminate button, or the Program menu's item.
+  void TapTerminateButton() {
+    TapCentre(Find("ToolbarWindow32")["items"][kTerminateButton]["rect"]);
+  }
+  void TapTerminateMenuItem() {
+    TapCentre(Find("ToolbarWindow32")["items"][0]["titles"][0]);
+    ASSERT_FALSE(Find("#32768").is_null());
+    TapCentre(Find("#32768")["rows"][kTerminateMenuRow]);
+  }
+  bool MenuOpen() { return !Find("#32768").is_null(); }
   std::vector<std::u16string> Names() const {
     std::vector<std::u16string> names;
     names.reserve(static_cast<std::size_t>(Rows()));
@@ -184,6 +224,62 @@ TEST(ProcessesPageTest, ATimerRefreshShowsNoSelectionYetTheCommandEndsTheChosenP
   page.Answer(IDYES);
   EXPECT_EQ(ListRowWithParam(MainList.window, kWordId), -1);
   EXPECT_EQ(page.Rows(), 3);
+}
+
+TEST(ProcessesPageTest, ASelectionArmsTheMenuItemAndButtonTogetherAndOtherPagesGreyThem) {
+  ProcessesPage page;
+  page.Show(PagePower);
+  EXPECT_FALSE(page.MenuItemEnabled());
+  EXPECT_FALSE(page.ButtonEnabled());
+  page.Show(PageProcesses);
+  EXPECT_FALSE(page.MenuItemEnabled());
+  EXPECT_FALSE(page.ButtonEnabled());
+
+  TapListRow(page.h, MainList.window, kWordRow);
+  EXPECT_TRUE(page.MenuItemEnabled());
+  EXPECT_TRUE(page.ButtonEnabled());
+  page.h.driver().Wait(60000);  // a refresh of this page keeps it armed
+  EXPECT_TRUE(page.MenuItemEnabled());
+  EXPECT_TRUE(page.ButtonEnabled());
+
+  page.Show(PageMemory);
+  EXPECT_FALSE(page.MenuItemEnabled());
+  EXPECT_FALSE(page.ButtonEnabled());
+  page.Show(PageProcesses);
+  EXPECT_FALSE(page.ButtonEnabled());
+  EXPECT_EQ(SelectedProcessId, kWordId);
+}
+
+TEST(ProcessesPageTest, ARefusalLeavesTheCommandArmedAndAnEndGreysItUntilTheNextSelection) {
+  ProcessesPage page;
+  page.Show(PageProcesses);
+  TapListRow(page.h, MainList.window, kRefusingRow);
+  page.TapTerminateButton();
+  EXPECT_EQ(page.BoxText(), u"Are you sure you want to stop the process?");
+  page.Answer(IDYES);
+  EXPECT_EQ(page.BoxText(), u"This process cannot be terminated");
+  page.Answer(IDOK);
+  EXPECT_TRUE(page.MenuItemEnabled());
+  EXPECT_TRUE(page.ButtonEnabled());
+
+  TapListRow(page.h, MainList.window, kWordRow);
+  page.TapTerminateMenuItem();
+  EXPECT_EQ(page.BoxText(), u"Are you sure you want to stop the process?");
+  page.Answer(IDYES);
+  EXPECT_EQ(page.Box(), nullptr);
+  EXPECT_EQ(ListRowWithParam(MainList.window, kWordId), -1);
+  EXPECT_FALSE(page.MenuItemEnabled());
+  EXPECT_FALSE(page.ButtonEnabled());
+  // Neither face can be chosen now.
+  page.TapTerminateButton();
+  EXPECT_EQ(page.Box(), nullptr);
+  page.TapTerminateMenuItem();
+  EXPECT_TRUE(page.MenuOpen());  // the greyed item chose nothing
+  page.h.driver().Key("esc");
+  EXPECT_EQ(page.Box(), nullptr);
+
+  TapListRow(page.h, MainList.window, 0);
+  EXPECT_TRUE(page.ButtonEnabled());
 }
 
 }  // namespace
