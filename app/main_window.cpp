@@ -10,6 +10,7 @@
 #include "pages/labels.h"
 #include "pages/processes.h"
 #include "pages/refresh.h"
+#include "tray/battery_tray.h"
 
 HWND CommandBarWindow;
 HTREEITEM RootNode;
@@ -112,6 +113,7 @@ LRESULT OnNotify(const NMHDR* notification) {
 LRESULT OnCreate(HWND window) {
   MainWindow = window;
   SetSmallIcon(window);
+  CreateTrayIcon();
   CommandBarWindow = CommandBar_Create(AppInstance, window, CommandBarId);
   MainList.Create(window, AppInstance, 0, 0, LVS_NOSORTHEADER | LVS_SHOWSELALWAYS);
   MainTree.Create(window, AppInstance, 0, 25, TVS_SHOWSELALWAYS);
@@ -143,6 +145,7 @@ LRESULT OnDestroy(HWND window) {
   if (InstanceMutex != nullptr) CloseHandle(InstanceMutex);
   KillTimer(window, RefreshTimerId);
   DeleteObject(TreeBrush);
+  RemoveTrayIcon();
   SaveSettings();
   DestroyWindow(CommandBarWindow);
   PostQuitMessage(0);
@@ -158,6 +161,8 @@ LRESULT OnPaint(HWND window) {
 }
 
 LRESULT OnTimer() {
+  BatteryPercent = ReadBatteryPercent();
+  UpdateTrayIcon();
   RefreshPage(CurrentPage);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "pages/labels.h"
 #include "pages/page_rows.h"
 #include "pages/refresh.h"
+#include "tray/battery_tray.h"
 
 namespace {
 
@@ -73,6 +74,9 @@ void FillPowerPage() {
     // figures it does not have.
     for (int row = 1; row <= 13; ++row)
       AddLabelledRow(row, labels[row - 1], nullptr);
+    // Nor does the tray get a figure: it is told there is no reading, as the timer tells it.
+    BatteryPercent = NoBatteryReading;
+    UpdateTrayIcon();
     return;
   }
   MainList.SetCell(0, 1, PowerSupplyWord(status.ACLineStatus));
@@ -103,4 +107,6 @@ void FillPowerPage() {
   };
   for (int row = 1; row <= 13; ++row)
     AddLabelledRow(row, labels[row - 1], values[row - 1]);
+  BatteryPercent = status.BatteryLifePercent;
+  UpdateTrayIcon();
 }

@@ -142,12 +142,12 @@ bool Gdi::SetDcClip(HDC dc, const Region& clip) {
   return true;
 }
 
-HICON Gdi::CreateIconFromImage(const Image& image) {
+HICON Gdi::CreateIconFromImage(const Image& image, int resource) {
   if (!IsValidImage(image)) {
     SetError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  std::uint64_t value = state_->icons.Add(std::make_unique<Icon>(Icon{image}));
+  std::uint64_t value = state_->icons.Add(std::make_unique<Icon>(Icon{image, resource}));
   if (value == 0) SetError(ERROR_NOT_ENOUGH_MEMORY);
   return ToHandle<HICON>(value);
 }
@@ -155,6 +155,11 @@ HICON Gdi::CreateIconFromImage(const Image& image) {
 const Image* Gdi::IconImage(HICON icon) const {
   const Icon* i = state_->icons.Get(FromHandle(icon));
   return i != nullptr ? &i->image : nullptr;
+}
+
+int Gdi::IconResource(HICON icon) const {
+  const Icon* i = state_->icons.Get(FromHandle(icon));
+  return i != nullptr ? i->resource : 0;
 }
 
 int Gdi::DefaultFontHeight() const {

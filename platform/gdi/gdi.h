@@ -71,8 +71,10 @@ class Gdi {
   bool SetDcClip(HDC dc, const Region& clip);
 
   // Icons: made from a decoded image by the icon loader and by the platform's own drawing.
-  HICON CreateIconFromImage(const Image& image);
+  // resource: the number of the icon resource the image comes from, 0 for none.
+  HICON CreateIconFromImage(const Image& image, int resource = 0);
   const Image* IconImage(HICON icon) const;  // null for an icon that is not live
+  int IconResource(HICON icon) const;        // 0 for none, or an icon that is not live
 
   // The platform's own text drawing (controls, message boxes, taskbar) uses the DC functions
   // of wingdi.h/winuser.h; these report the default font's metrics for layout.

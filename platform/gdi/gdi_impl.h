@@ -60,6 +60,7 @@ struct Dc {
 
 struct Icon {
   Image image;
+  int resource = 0;  // the numbered icon resource it was loaded from, for the UI dump
 };
 
 constexpr int kStockObjectCount = SYSTEM_FONT + 1;

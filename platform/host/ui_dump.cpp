@@ -253,6 +253,37 @@ nlohmann::json DumpWindow(user::User& u, const user::Window& w) {
   return j;
 }
 
+// Which picture a tray entry shows: the number of the icon resource it was loaded from, "image"
+// for an icon made otherwise, "released" for a handle its owner has let go, null for none.
+nlohmann::json TrayIconPicture(const gdi::Gdi* g, HICON icon) {
+  if (icon == nullptr) return nullptr;
+  if (g == nullptr || g->IconImage(icon) == nullptr) return "released";
+  int resource = g->IconResource(icon);
+  if (resource != 0) return resource;
+  return "image";
+}
+
+nlohmann::json DumpTray(Platform& platform) {
+  nlohmann::json entries = nlohmann::json::array();
+  for (const auto& icon : platform.shell->TrayIcons()) {
+    const shell::TrayEntry& e = icon.entry;
+    const user::Window* w = platform.user != nullptr ? platform.user->Find(e.window) : nullptr;
+    nlohmann::json window = nullptr;
+    if (w != nullptr) {
+      window = {{"class", w->cls != nullptr ? ToUtf8(w->cls->name) : ""},
+                {"text", ToUtf8(w->text)}};
+    }
+    entries.push_back({{"window", std::move(window)},
+                       {"id", e.id},
+                       {"callbackMessage", e.callbackMessage},
+                       {"tip", ToUtf8(e.tip)},
+                       {"icon", TrayIconPicture(platform.gdi, e.icon)},
+                       {"rect", {icon.rect.left, icon.rect.top, icon.rect.right, icon.rect.bottom}}});
+  }
+  RECT box = platform.shell->TrayRect();
+  return {{"rect", {box.left, box.top, box.right, box.bottom}}, {"entries", std::move(entries)}};
+}
+
 const std::pair<const char*, HandleKind> kCountedKinds[] = {
     {"windows", HandleKind::Window}, {"dcs", HandleKind::Dc},     {"brushes", HandleKind::Brush},
     {"fonts", HandleKind::Font},     {"icons", HandleKind::Icon}, {"files", HandleKind::File},
@@ -287,7 +318,7 @@ nlohmann::json DumpUi(Platform& platform) {
                          {"rect", {b.rect.left, b.rect.top, b.rect.right, b.rect.bottom}},
                          {"active", b.active}});
     }
-    j["taskbar"] = {{"buttons", std::move(buttons)}};
+    j["taskbar"] = {{"buttons", std::move(buttons)}, {"tray", DumpTray(platform)}};
   }
   nlohmann::json live;
   for (const auto& [name, kind] : kCountedKinds)

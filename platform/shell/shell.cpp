@@ -26,6 +26,16 @@ bool SameLook(const std::vector<TaskbarButton>& a, const std::vector<TaskbarButt
                     [](const TaskbarButton& x, const TaskbarButton& y) { return SameLook(x, y); });
 }
 
+// Tips are not drawn on the taskbar, so they play no part here.
+bool SameLook(const std::vector<TrayIcon>& a, const std::vector<TrayIcon>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const TrayIcon& x, const TrayIcon& y) {
+                      return x.entry.icon == y.entry.icon && x.rect.left == y.rect.left &&
+                             x.rect.top == y.rect.top && x.rect.right == y.rect.right &&
+                             x.rect.bottom == y.rect.bottom;
+                    });
+}
+
 }  // namespace
 
 Shell* Current() {
@@ -37,6 +47,16 @@ Shell::Shell(Platform& platform) : platform_(platform) {}
 
 RECT Shell::TrayRect() const {
   return ToRECT(tray_);
+}
+
+std::vector<TrayIcon> Shell::TrayIcons() const {
+  return trayIcons_;
+}
+
+bool Shell::Notify(DWORD message, const NOTIFYICONDATA& data) {
+  if (!trayEntries_.Apply(message, data)) return false;
+  Refresh();
+  return true;
 }
 
 bool Shell::Attach(HWND bar) {
@@ -54,7 +74,9 @@ void Shell::Detach() {
   user::User* u = platform_.user;
   taskbar_ = nullptr;
   buttons_.clear();
+  trayIcons_.clear();
   pressed_ = nullptr;
+  pressedTrayWindow_ = nullptr;
   if (u == nullptr) return;
   u->SetShellWindow(nullptr);
   u->SetWorkArea({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
@@ -84,15 +106,24 @@ void Shell::Refresh() {
   for (const user::Window* w : tasks) {
     next.push_back({w->handle, w->text, {}, w->handle == u->active()});
   }
+  // An entry whose window has gone can no longer be told of a tap.
+  trayEntries_.DropOrphans();
+  const std::vector<TrayEntry>& entries = trayEntries_.entries();
   RECT client;
   GetClientRect(taskbar_, &client);
-  TaskbarLayout layout = LayOutTaskbar(client.right, next.size(), 0);
+  TaskbarLayout layout = LayOutTaskbar(client.right, next.size(), static_cast<int>(entries.size()));
   for (std::size_t i = 0; i < next.size(); ++i) {
     next[i].rect = ToRECT(layout.buttons[i]);
   }
-  bool changed = !SameLook(next, buttons_) || !(layout.tray == tray_);
+  std::vector<TrayIcon> icons;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    icons.push_back({entries[i], ToRECT(layout.trayIcons[i])});
+  }
+  bool changed =
+      !SameLook(next, buttons_) || !(layout.tray == tray_) || !SameLook(icons, trayIcons_);
   buttons_ = std::move(next);
   tray_ = layout.tray;
+  trayIcons_ = std::move(icons);
   if (changed) InvalidateRect(taskbar_, nullptr, TRUE);
 }
 

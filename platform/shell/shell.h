@@ -1,6 +1,7 @@
 // The shell: the taskbar along the bottom of the screen, with a button per visible top-level
-// window of the program and the tray box on its right. It sets the work area the program's
-// default-placed windows fill, and follows the screen when its size changes.
+// window of the program and the tray box on its right, which shows the entries of
+// Shell_NotifyIcon. It sets the work area the program's default-placed windows fill, and
+// follows the screen when its size changes.
 #pragma once
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "base/geometry.h"
 #include "base/platform.h"
+#include "shell/tray.h"
 #include "windows.h"
 
 namespace kv::shell {
@@ -18,6 +20,12 @@ struct TaskbarButton {
   std::u16string text;
   RECT rect{};  // taskbar client coordinates
   bool active = false;
+};
+
+// A tray entry as the taskbar shows it.
+struct TrayIcon {
+  TrayEntry entry;
+  RECT rect{};  // taskbar client coordinates
 };
 
 class Shell {
@@ -35,6 +43,9 @@ class Shell {
   HWND taskbar() const { return taskbar_; }
   std::vector<TaskbarButton> Buttons() const { return buttons_; }
   RECT TrayRect() const;
+  std::vector<TrayIcon> TrayIcons() const;
+  // Shell_NotifyIcon on a record whose size has been checked.
+  bool Notify(DWORD message, const NOTIFYICONDATA& data);
 
  private:
   static LRESULT TaskbarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam);
@@ -49,12 +60,19 @@ class Shell {
   void ReleaseAt(POINT point);
   void ClearPress();
   HWND ButtonAt(POINT point) const;
+  const TrayIcon* TrayIconAt(POINT point) const;
+  void PostTrayTap(const TrayEntry& entry, UINT mouseMessage) const;
 
   Platform& platform_;
   HWND taskbar_ = nullptr;
   std::vector<TaskbarButton> buttons_;
   Rect tray_;
-  HWND pressed_ = nullptr;  // the window whose button the pointer went down on
+  Tray trayEntries_;
+  std::vector<TrayIcon> trayIcons_;  // as last laid out
+  HWND pressed_ = nullptr;           // the window whose button the pointer went down on
+  // The tray entry the pointer went down on: its window and identifier.
+  HWND pressedTrayWindow_ = nullptr;
+  UINT pressedTrayId_ = 0;
 };
 
 Shell* Current();

@@ -42,9 +42,16 @@ void PaintButton(HDC dc, const TaskbarButton& button, bool pushed) {
             DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
-void PaintTray(HDC dc, const Rect& tray) {
+// An entry without an icon, or whose icon its owner has released, keeps its slot empty: it
+// still answers taps, so a window hidden in the tray can always be brought back.
+void PaintTray(HDC dc, const Rect& tray, const std::vector<TrayIcon>& icons) {
   RECT r{tray.left, tray.top, tray.right, tray.bottom};
   DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+  for (const TrayIcon& icon : icons) {
+    if (icon.entry.icon == nullptr) continue;
+    DrawIconEx(dc, icon.rect.left, icon.rect.top, icon.entry.icon, kSmallIconSize, kSmallIconSize,
+               0, nullptr, DI_NORMAL);
+  }
 }
 
 bool Contains(const RECT& r, POINT p) {
@@ -78,6 +85,20 @@ HWND Shell::ButtonAt(POINT point) const {
   return nullptr;
 }
 
+const TrayIcon* Shell::TrayIconAt(POINT point) const {
+  for (const TrayIcon& icon : trayIcons_) {
+    if (Contains(icon.rect, point)) return &icon;
+  }
+  return nullptr;
+}
+
+// The tray tells an entry's window of a tap as the mouse messages it was made of, with the
+// entry's identifier.
+void Shell::PostTrayTap(const TrayEntry& entry, UINT mouseMessage) const {
+  if (entry.callbackMessage == 0) return;
+  PostMessageW(entry.window, entry.callbackMessage, entry.id, mouseMessage);
+}
+
 void Shell::Paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(taskbar_, &ps);
@@ -88,11 +109,18 @@ void Shell::Paint() {
   for (const TaskbarButton& b : buttons_) {
     PaintButton(dc, b, b.active || b.window == pressed_);
   }
-  PaintTray(dc, tray_);
+  PaintTray(dc, tray_, trayIcons_);
   EndPaint(taskbar_, &ps);
 }
 
 void Shell::PressAt(POINT point) {
+  if (const TrayIcon* icon = TrayIconAt(point)) {
+    pressedTrayWindow_ = icon->entry.window;
+    pressedTrayId_ = icon->entry.id;
+    SetCapture(taskbar_);
+    PostTrayTap(icon->entry, WM_LBUTTONDOWN);
+    return;
+  }
   HWND window = ButtonAt(point);
   if (window == nullptr) return;
   pressed_ = window;
@@ -101,6 +129,16 @@ void Shell::PressAt(POINT point) {
 }
 
 void Shell::ReleaseAt(POINT point) {
+  if (pressedTrayWindow_ != nullptr) {
+    const TrayIcon* icon = TrayIconAt(point);
+    bool same = icon != nullptr && icon->entry.window == pressedTrayWindow_ &&
+                icon->entry.id == pressedTrayId_;
+    TrayEntry entry = same ? icon->entry : TrayEntry{};
+    pressedTrayWindow_ = nullptr;
+    if (GetCapture() == taskbar_) ReleaseCapture();
+    if (same) PostTrayTap(entry, WM_LBUTTONUP);
+    return;
+  }
   HWND window = pressed_;
   if (window == nullptr) return;
   ClearPress();
@@ -111,6 +149,7 @@ void Shell::ReleaseAt(POINT point) {
 }
 
 void Shell::ClearPress() {
+  pressedTrayWindow_ = nullptr;
   if (pressed_ == nullptr) return;
   pressed_ = nullptr;
   InvalidateRect(taskbar_, nullptr, TRUE);

@@ -26,6 +26,14 @@ TaskbarLayout LayOutTaskbar(int width, std::size_t buttonCount, int trayIconCoun
   TaskbarLayout layout;
   int trayRight = width - kSideMargin;
   layout.tray = {trayRight - TrayWidth(trayIconCount), kItemTop, trayRight, kItemTop + kItemHeight};
+  int iconTop = kItemTop + (kItemHeight - kSmallIconSize) / 2;
+  int rowWidth = trayIconCount * kSmallIconSize + std::max(0, trayIconCount - 1) * kTrayIconGap;
+  int iconLeft = trayRight - kTrayEdge - kTrayPadding - rowWidth;
+  for (int i = 0; i < trayIconCount; ++i) {
+    layout.trayIcons.push_back(
+        {iconLeft, iconTop, iconLeft + kSmallIconSize, iconTop + kSmallIconSize});
+    iconLeft += kSmallIconSize + kTrayIconGap;
+  }
   if (buttonCount == 0) return layout;
 
   // Wide arithmetic: the count is whatever the window manager holds.

@@ -71,7 +71,9 @@ HICON LoadIconResource(HINSTANCE instance, LPCWSTR name, const IconChoice& choic
     return nullptr;
   }
   bool resize = choice.width > 0 && (image.width != choice.width || image.height != choice.height);
-  return gdi->CreateIconFromImage(resize ? Scale(image, choice.width, choice.height) : image);
+  int number = IS_INTRESOURCE(name) ? static_cast<int>(reinterpret_cast<ULONG_PTR>(name)) : 0;
+  return gdi->CreateIconFromImage(resize ? Scale(image, choice.width, choice.height) : image,
+                                  number);
 }
 
 // LoadImageW's sizes: a zero one is the default size with LR_DEFAULTSIZE, otherwise the other

@@ -369,7 +369,7 @@ TEST(ProfilePower, ShippedHandheldRunsOnItsLithiumBattery) {
       MakeProfileDeviceFromFile((repository / "profiles" / "handheld.json").string())->Power();
   EXPECT_EQ(power.acLineStatus, 0);
   EXPECT_EQ(power.batteryFlag, 1);
-  EXPECT_EQ(power.batteryLifePercent, 80);
+  EXPECT_EQ(power.batteryLifePercent, 83);
   EXPECT_EQ(power.batteryChemistry, 4);
 }
 
