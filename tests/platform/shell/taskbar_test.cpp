@@ -1,33 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "base/clock.h"
-#include "base/platform.h"
-#include "gdi/gdi.h"
-#include "shell/shell.h"
+#include "platform/shell/shell_fixture.h"
 #include "shell/taskbar_layout.h"
-#include "user/user.h"
-
-// RECT lives in the global namespace, so its comparison does too for gtest to find it.
-static bool operator==(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-static std::ostream& operator<<(std::ostream& os, const RECT& r) {
-  return os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
-}
 
 namespace kv::shell {
 namespace {
-
-// COLORREF is 0x00BBGGRR, the screen's pixels 0x00RRGGBB.
-std::uint32_t Pixel(int colourIndex) {
-  COLORREF c = GetSysColor(colourIndex);
-  return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-}
 
 TEST(LayOutTaskbar, KeepsButtonsLeftOfTheTrayAtMost120Wide) {
   const struct {
@@ -54,6 +34,22 @@ TEST(LayOutTaskbar, KeepsButtonsLeftOfTheTrayAtMost120Wide) {
       if (!b.Empty()) right = b.right;
     }
     EXPECT_LT(right, layout.tray.left);
+    // The tray's icons sit in a row inside the box, the last one against its right side.
+    ASSERT_EQ(layout.trayIcons.size(), static_cast<std::size_t>(c.trayIcons));
+    for (std::size_t i = 0; i < layout.trayIcons.size(); ++i) {
+      const Rect& icon = layout.trayIcons[i];
+      EXPECT_EQ(icon.Width(), kSmallIconSize);
+      EXPECT_EQ(icon.Height(), kSmallIconSize);
+      EXPECT_GT(icon.left, layout.tray.left);
+      EXPECT_GT(icon.top, layout.tray.top);
+      EXPECT_LT(icon.bottom, layout.tray.bottom);
+      if (i > 0) {
+        EXPECT_GT(icon.left, layout.trayIcons[i - 1].right);
+      }
+    }
+    if (c.trayIcons > 0) {
+      EXPECT_EQ(layout.trayIcons.back().right, layout.tray.right - 4);
+    }
   }
 }
 
@@ -64,75 +60,6 @@ TEST(LayOutTaskbar, ButtonsShrinkOnlyWhenTheyMustAndTheTrayGrowsWithItsIcons) {
   EXPECT_EQ(LayOutTaskbar(640, 0, 3).tray.Width() - LayOutTaskbar(640, 0, 1).tray.Width(),
             2 * (kSmallIconSize + 2));
 }
-
-LRESULT FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// A platform with a 640 x 240 screen, its window manager and the shell started on it.
-class TaskbarTest : public ::testing::Test {
- protected:
-  TaskbarTest() {
-    platform_.clock = &clock_;
-    gdi_ = std::make_unique<gdi::Gdi>(platform_, 640, 240, 16);
-    platform_.gdi = gdi_.get();
-    user_ = std::make_unique<user::User>(platform_);
-    platform_.user = user_.get();
-    shell_ = std::make_unique<Shell>(platform_);
-    platform_.shell = shell_.get();
-    SetCurrentPlatform(&platform_);
-    user_->RegisterPlatformClasses();
-    shell_->Start();
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = FrameProc;
-    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    wc.lpszClassName = u"Frame";
-    RegisterClassW(&wc);
-    Pump();
-  }
-  ~TaskbarTest() override { SetCurrentPlatform(nullptr); }
-
-  static void Pump() {
-    MSG m;
-    for (int i = 0; i < 1000 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
-      DispatchMessageW(&m);
-    }
-  }
-
-  static HWND Open(const char16_t* title, DWORD style = WS_VISIBLE | WS_CAPTION) {
-    return CreateWindowExW(0, u"Frame", title, style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                           CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
-  }
-
-  std::vector<std::u16string> Titles() const {
-    std::vector<std::u16string> titles;
-    for (const TaskbarButton& b : shell_->Buttons())
-      titles.push_back(b.text);
-    return titles;
-  }
-
-  // A tap on a point of the taskbar, given in its client coordinates.
-  void Tap(POINT at) { TapOnScreen({at.x, at.y + TaskbarTop()}); }
-  void TapOnScreen(POINT at) {
-    user_->HandleInput({InputEvent::Type::PointerDown, at.x, at.y});
-    user_->HandleInput({InputEvent::Type::PointerUp, at.x, at.y});
-    Pump();
-  }
-  int TaskbarTop() const {
-    RECT r;
-    GetWindowRect(shell_->taskbar(), &r);
-    return r.top;
-  }
-  static POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-
-  std::uint32_t ScreenAt(int x, int y) const { return gdi_->screen().Pixel(x, y); }
-
-  ManualClock clock_;
-  Platform platform_;
-  std::unique_ptr<gdi::Gdi> gdi_;
-  std::unique_ptr<user::User> user_;
-  std::unique_ptr<Shell> shell_;
-};
 
 TEST_F(TaskbarTest, SitsAlongTheBottomAndLeavesTheRestAsTheWorkArea) {
   HWND bar = shell_->taskbar();
