@@ -62,6 +62,8 @@ class Shell {
   HWND ButtonAt(POINT point) const;
   const TrayIcon* TrayIconAt(POINT point) const;
   void PostTrayTap(const TrayEntry& entry, UINT mouseMessage) const;
+  // The tip of the entry at the point, held or hovered.
+  void ShowTrayTipAt(POINT point) const;
 
   Platform& platform_;
   HWND taskbar_ = nullptr;

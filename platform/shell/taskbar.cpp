@@ -1,6 +1,7 @@
 // The taskbar window: its messages, its drawing and its taps.
 #include "shell/shell.h"
 #include "shell/taskbar_layout.h"
+#include "user/tooltip.h"
 #include "user/user.h"
 
 namespace kv::shell {
@@ -113,12 +114,24 @@ void Shell::Paint() {
   EndPaint(taskbar_, &ps);
 }
 
+// The tip shows after the hold or hover delay, below or above the entry; the window manager
+// takes it away when the pointer is released or leaves the entry.
+void Shell::ShowTrayTipAt(POINT point) const {
+  const TrayIcon* icon = TrayIconAt(point);
+  RECT bar;
+  if (icon == nullptr || !GetWindowRect(taskbar_, &bar)) return;
+  const RECT& r = icon->rect;
+  user::ShowTooltip(Rect{r.left, r.top, r.right, r.bottom}.Offset(bar.left, bar.top),
+                    icon->entry.tip);
+}
+
 void Shell::PressAt(POINT point) {
   if (const TrayIcon* icon = TrayIconAt(point)) {
     pressedTrayWindow_ = icon->entry.window;
     pressedTrayId_ = icon->entry.id;
     SetCapture(taskbar_);
     PostTrayTap(icon->entry, WM_LBUTTONDOWN);
+    ShowTrayTipAt(point);
     return;
   }
   HWND window = ButtonAt(point);
@@ -184,6 +197,12 @@ LRESULT Shell::TaskbarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_LBUTTONUP:
       shell->ReleaseAt(at);
+      return 0;
+    case WM_RBUTTONDOWN:  // a hold: the tip alone
+      shell->ShowTrayTipAt(at);
+      return 0;
+    case WM_MOUSEMOVE:
+      if ((wParam & (MK_LBUTTON | MK_RBUTTON)) == 0) shell->ShowTrayTipAt(at);  // hovering
       return 0;
     case WM_CAPTURECHANGED:
       shell->ClearPress();

@@ -26,6 +26,18 @@ constexpr WORD kGaugeIcons[] = {147, 144, 143, 142, 141, 140, 135};
 constexpr int kEmptySlot = 0;
 constexpr int kUnknownPicture = -1;
 
+// A window's entry in the UI dump by class, at any depth; null when there is none.
+nlohmann::json FindWindow(const nlohmann::json& windows, const std::string& cls) {
+  for (const auto& w : windows) {
+    if (w["class"] == cls) return w;
+    if (w.contains("children")) {
+      nlohmann::json found = FindWindow(w["children"], cls);
+      if (!found.is_null()) return found;
+    }
+  }
+  return nullptr;
+}
+
 // The profile's device with a battery reading the test sets.
 class ChangingBattery final : public Device {
  public:
@@ -78,6 +90,33 @@ class TraySession {
   void Command(WORD id) {
     PostMessageW(h.MainWindow(), WM_COMMAND, id, 0);
     h.display().Resume();
+  }
+  // Taps the command bar's button for the command, as the UI dump places it.
+  void TapButton(WORD id) {
+    const nlohmann::json bar = FindWindow(DumpUi(h.platform())["windows"], "ToolbarWindow32");
+    ASSERT_FALSE(bar.is_null());
+    for (const auto& item : bar["items"]) {
+      if (item["kind"] == "button" && item["command"] == id) {
+        const auto& r = item["rect"];
+        h.driver().Tap((r[0].get<int>() + r[2].get<int>()) / 2,
+                       (r[1].get<int>() + r[3].get<int>()) / 2);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no button for command " << id;
+  }
+  void Pointer(InputEvent::Type type, POINT at, int button = 0) {
+    InputEvent e;
+    e.type = type;
+    e.x = at.x;
+    e.y = at.y;
+    e.button = button;
+    h.display().Inject({e});
+  }
+  // The tooltip on the screen, or null.
+  nlohmann::json Tooltip() {
+    nlohmann::json tip = FindWindow(DumpUi(h.platform())["windows"], "tooltips_class32");
+    return !tip.is_null() && tip["visible"] ? tip : nullptr;
   }
 
   std::vector<shell::TrayIcon> Entries() { return h.platform().shell->TrayIcons(); }
@@ -223,7 +262,7 @@ TEST(BatteryTray, EveryPowerPageReadingGoesToTheTrayAndOtherPagesWaitForTheTick)
 TEST(BatteryTray, AHiddenWindowKeepsItsEntryFollowsTheBatteryAndComesBackOnATap) {
   TraySession s(100);
   HWND main = s.h.MainWindow();
-  s.Command(CmdHideInTray);
+  s.TapButton(CmdHideInTray);
   ASSERT_FALSE(IsWindowVisible(main));
   EXPECT_TRUE(s.h.platform().shell->Buttons().empty());
   EXPECT_EQ(s.GaugeOnScreen(), 135);
@@ -236,14 +275,9 @@ TEST(BatteryTray, AHiddenWindowKeepsItsEntryFollowsTheBatteryAndComesBackOnATap)
 
   // The UI dump tells the same: the window hidden, the entry with its icon resource.
   nlohmann::json dump = DumpUi(s.h.platform());
-  bool found = false;
-  for (const auto& w : dump["windows"]) {
-    if (w["class"] == "Velquor Kestrovan") {
-      found = true;
-      EXPECT_FALSE(w["visible"].get<bool>());
-    }
-  }
-  EXPECT_TRUE(found);
+  nlohmann::json window = FindWindow(dump["windows"], "Velquor Kestrovan");
+  ASSERT_FALSE(window.is_null());
+  EXPECT_FALSE(window["visible"].get<bool>());
   const auto& entries = dump["taskbar"]["tray"]["entries"];
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0]["id"], 1);
@@ -260,6 +294,28 @@ TEST(BatteryTray, AHiddenWindowKeepsItsEntryFollowsTheBatteryAndComesBackOnATap)
   auto buttons = s.h.platform().shell->Buttons();
   ASSERT_EQ(buttons.size(), 1u);
   EXPECT_TRUE(buttons[0].active);
+}
+
+TEST(BatteryTray, HoldingOrHoveringTheEntryShowsItsTipAboveItUntilReleasedOrLeft) {
+  TraySession s(100);
+  POINT entry = s.EntryOnScreen();
+  s.Pointer(InputEvent::Type::PointerDown, entry, 1);
+  s.h.driver().Wait(400);
+  EXPECT_TRUE(s.Tooltip().is_null()) << "not before half a second";
+  s.h.driver().Wait(150);
+  nlohmann::json tip = s.Tooltip();
+  ASSERT_FALSE(tip.is_null());
+  EXPECT_EQ(tip["text"], "KESTROVAN");
+  EXPECT_LE(tip["rect"][3].get<int>(), s.h.ScreenRect(s.h.platform().shell->taskbar()).top + 5)
+      << "above the entry, the taskbar being at the bottom";
+  s.Pointer(InputEvent::Type::PointerUp, entry, 1);
+  EXPECT_TRUE(s.Tooltip().is_null());
+
+  s.Pointer(InputEvent::Type::PointerMove, entry);
+  s.h.driver().Wait(600);
+  EXPECT_EQ(s.Tooltip()["text"], "KESTROVAN");
+  s.Pointer(InputEvent::Type::PointerMove, {320, 120});
+  EXPECT_TRUE(s.Tooltip().is_null());
 }
 
 // Whether the tray still had entries when the main window's teardown returned, while the

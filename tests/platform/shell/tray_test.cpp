@@ -7,6 +7,7 @@
 
 #include "platform/shell/shell_fixture.h"
 #include "shellapi.h"
+#include "user/tooltip.h"
 
 namespace kv::shell {
 namespace {
@@ -240,6 +241,35 @@ TEST_F(TrayTest, ATapPostsTheCallbackWithTheIdentifierAndTheMouseMessages) {
   ASSERT_EQ(Listener::heard.size(), 1u);
   EXPECT_EQ(Listener::heard[0].lParam, WM_LBUTTONDOWN);
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(TrayTest, AHeldEntryShowsItsOwnTipAndOneWithoutATipShowsNone) {
+  ASSERT_TRUE(Call(NIM_ADD, Record(owner_, 1, NIF_TIP, nullptr, u"First")));
+  ASSERT_TRUE(Call(NIM_ADD, Record(owner_, 2, NIF_TIP, nullptr, u"Second")));
+  ASSERT_TRUE(Call(NIM_ADD, Record(owner_, 3)));
+  std::vector<TrayIcon> icons = shell_->TrayIcons();
+  int top = TaskbarTop();
+  auto hold = [&](const TrayIcon& icon) -> std::u16string {
+    POINT at = Centre(icon.rect);
+    user_->HandleInput({InputEvent::Type::PointerDown, at.x, at.y + top, 1});
+    Pump();
+    clock_.Advance(user::kTooltipDelayMs);
+    Pump();
+    HWND tip = FindWindowW(u"tooltips_class32", nullptr);
+    std::u16string text;
+    if (tip != nullptr && IsWindowVisible(tip)) {
+      WCHAR buffer[64] = {};
+      text.assign(buffer, static_cast<std::size_t>(GetWindowTextW(tip, buffer, 64)));
+    }
+    user_->HandleInput({InputEvent::Type::PointerUp, at.x, at.y + top, 1});
+    Pump();
+    return text;
+  };
+  EXPECT_EQ(hold(icons[1]), u"Second");
+  EXPECT_EQ(hold(icons[0]), u"First");
+  EXPECT_EQ(hold(icons[2]), u"");
+  EXPECT_EQ(FindWindowW(u"tooltips_class32", nullptr), nullptr) << "gone on release";
+  EXPECT_TRUE(Listener::heard.empty()) << "a hold is no tap";
 }
 
 TEST_F(TrayTest, AnEntryGoesWithItsWindow) {
