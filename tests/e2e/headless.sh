@@ -3,6 +3,7 @@
 # tree to JSON, saves its settings at the end, and a second start while one runs is refused.
 set -euo pipefail
 exe=$(realpath "$1")
+handheld=$(realpath "$(dirname "$0")/../../profiles/handheld.json")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -21,6 +22,28 @@ pixel() { convert shot.png -format "%[hex:p{$1,$2}]" info: | cut -c1-6; }
 [ "$(pixel 320 230)" = C0C0C0 ] || fail "taskbar pixel is $(pixel 320 230)"
 [ "$(pixel 600 12)" = C0C0C0 ] || fail "command bar pixel is $(pixel 600 12)"
 [ "$(pixel 320 120)" = FFFFFF ] || fail "client pixel is $(pixel 320 120)"
+
+# The handheld's battery gauge in the tray; Hide in tray (from the Program menu by keys) shows
+# the teal desktop, and a tap on the tray entry brings the window back.
+cat >tray.txt <<'SCRIPT'
+screenshot gauge.png
+dump gauge.json
+key alt+p
+key down
+key enter
+screenshot hidden.png
+tap 626 227
+screenshot back.png
+SCRIPT
+"$exe" --device "$handheld" --root "$work/tray" --script tray.txt \
+  || fail "tray script exited $?"
+grep -q '"icon": 140' gauge.json || fail "the tray entry does not show gauge icon 140"
+[ "$(convert gauge.png -format '%[hex:p{620,231}]' info: | cut -c1-6)" = 00FF00 ] \
+  || fail "no green gauge in the tray"
+[ "$(convert hidden.png -format '%[hex:p{320,120}]' info: | cut -c1-6)" = 008080 ] \
+  || fail "hidden in the tray, the window did not uncover the desktop"
+[ "$(convert back.png -format '%[hex:p{320,120}]' info: | cut -c1-6)" = FFFFFF ] \
+  || fail "a tap on the tray entry did not bring the window back"
 
 # Options are checked.
 if "$exe" --screen 10x10 --screenshot x.png 2>err.txt; then fail "a 10x10 screen was accepted"; fi

@@ -49,6 +49,11 @@ xdotool key --window "$window" alt+F4
 sleep 0.5
 kill -0 "$app" || fail "the program ended after Alt+F4"
 
+# Hovering the tray's entry with the mouse shows its tip, pale yellow, just above the taskbar.
+xdotool mousemove --window "$window" 1252 454
+wait_for_pixel tip.png 1200 426 FFFFE1
+xdotool mousemove --window "$window" 640 240
+
 # Resizing the window resizes the device's screen: the taskbar follows the new bottom.
 xdotool windowsize "$window" 1600 600
 wait_for_pixel resized.png 1500 580 C0C0C0
