@@ -3,6 +3,7 @@
 #include <strsafe.h>
 
 #include <algorithm>
+#include <limits>
 
 WCHAR* FormatGrouped(unsigned long long value, WCHAR (&out)[GroupedCapacity]) {
   int at = 0;
@@ -40,5 +41,13 @@ WCHAR* FormatSize(unsigned long long bytes, int unit, WCHAR (&out)[SizeTextCapac
 unsigned long long FreePercent(unsigned long long free, unsigned long long total) {
   const unsigned long long step = total / 100;
   if (step != 0) return free / step;
-  return total == 0 ? 0 : free * 100 / total;
+  if (total == 0) return 0;
+  // Divided first, so that a large free amount (an inconsistent device) cannot overflow the
+  // multiplication: free * 100 / total is whole * 100 + remainder * 100 / total exactly, and the
+  // remainder is below 100. A percentage past what the type holds stays at its largest.
+  const unsigned long long whole = free / total;
+  const unsigned long long remainder = free % total;
+  constexpr unsigned long long Largest = std::numeric_limits<unsigned long long>::max();
+  if (whole > (Largest - 99) / 100) return Largest;
+  return whole * 100 + remainder * 100 / total;
 }

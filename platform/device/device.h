@@ -151,8 +151,10 @@ struct HostPaths {
 std::unique_ptr<Device> MakeHostDevice(const ScreenInfo& screen, HostPaths paths = {});
 
 // A device described by a JSON profile. Throws std::runtime_error with a readable message
-// when the text is not a valid profile.
+// when the text is not a valid profile. A screen size given here (the executable's --screen)
+// wins over the profile's.
 std::unique_ptr<Device> MakeProfileDeviceFromJson(const std::string& json);
-std::unique_ptr<Device> MakeProfileDeviceFromFile(const std::string& path);
+std::unique_ptr<Device> MakeProfileDeviceFromFile(const std::string& path,
+                                                  const std::optional<ScreenInfo>& screen = {});
 
 }  // namespace kv

@@ -156,10 +156,16 @@ std::unique_ptr<Device> MakeProfileDeviceFromJson(const std::string& json) {
   return std::make_unique<ProfileDevice>(ParseProfile(json));
 }
 
-std::unique_ptr<Device> MakeProfileDeviceFromFile(const std::string& path) {
+std::unique_ptr<Device> MakeProfileDeviceFromFile(const std::string& path,
+                                                  const std::optional<ScreenInfo>& screen) {
   const std::string text = ReadProfileText(path);
   try {
-    return MakeProfileDeviceFromJson(text);
+    Profile profile = ParseProfile(text);
+    if (screen) {
+      profile.screen.width = screen->width;
+      profile.screen.height = screen->height;
+    }
+    return std::make_unique<ProfileDevice>(std::move(profile));
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(path + ": " + e.what());
   }

@@ -8,8 +8,9 @@
 namespace kv::profile {
 namespace {
 
-// A current may be written as the signed milliamperes it stands for.
-constexpr std::int64_t kCurrentMin = std::numeric_limits<std::int32_t>::min();
+// A current (in milliamperes) and the temperature (in tenths of a degree: a cold battery is
+// below zero) may be written as the signed values they stand for.
+constexpr std::int64_t kSignedMin = std::numeric_limits<std::int32_t>::min();
 
 using P = PowerStatus;
 constexpr Field<P> kPowerFields[] = {
@@ -23,11 +24,11 @@ constexpr Field<P> kPowerFields[] = {
     {"backupBatteryLifeTime", ReadInteger<&P::backupBatteryLifeTime>},
     {"backupBatteryFullLifeTime", ReadInteger<&P::backupBatteryFullLifeTime>},
     {"batteryVoltage", ReadInteger<&P::batteryVoltage>},
-    {"batteryCurrent", ReadInteger<&P::batteryCurrent, kCurrentMin>},
-    {"batteryAverageCurrent", ReadInteger<&P::batteryAverageCurrent, kCurrentMin>},
+    {"batteryCurrent", ReadInteger<&P::batteryCurrent, kSignedMin>},
+    {"batteryAverageCurrent", ReadInteger<&P::batteryAverageCurrent, kSignedMin>},
     {"batteryAverageInterval", ReadInteger<&P::batteryAverageInterval>},
     {"batterymAHourConsumed", ReadInteger<&P::batterymAHourConsumed>},
-    {"batteryTemperature", ReadInteger<&P::batteryTemperature>},
+    {"batteryTemperature", ReadInteger<&P::batteryTemperature, kSignedMin>},
     {"backupBatteryVoltage", ReadInteger<&P::backupBatteryVoltage>},
     {"batteryChemistry", ReadInteger<&P::batteryChemistry>},
 };

@@ -1,9 +1,11 @@
 #include "display/sdl_display.h"
 
 #include <SDL.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "winuser.h"
 
@@ -81,6 +83,53 @@ int ScreenSideFromWindow(int windowSide, int scale) {
   return std::clamp(windowSide / scale, SdlDisplay::kMinScreenSide, SdlDisplay::kMaxScreenSide);
 }
 
+// SDL's drivers that show nothing. SDL falls back to them when there is no display, which
+// would leave the program running for ever in a window no one can see; they serve only when
+// SDL_VIDEODRIVER names them.
+constexpr std::string_view kInvisibleDrivers[] = {"offscreen", "dummy"};
+
+bool AskedForDriver(std::string_view driver) {
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  std::string_view list = asked != nullptr ? asked : "";
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    if (SDL_strcasecmp(std::string(list.substr(0, comma)).c_str(),
+                       std::string(driver).c_str()) == 0)
+      return true;
+    list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+  }
+  return false;
+}
+
+bool ShowsNothing(std::string_view driver) {
+  return std::find(std::begin(kInvisibleDrivers), std::end(kInvisibleDrivers), driver) !=
+         std::end(kInvisibleDrivers);
+}
+
+// SDL turns SIGTERM and SIGINT into a quit request; a hang-up (the terminal that started the
+// program was closed) is the same request, so it is passed on as a SIGTERM.
+void ForwardHangUp(int) {
+  raise(SIGTERM);
+}
+
+bool HandledBySdl(int signal) {
+  struct sigaction current {};
+  return sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_DFL &&
+         current.sa_handler != SIG_IGN;
+}
+
+// Forwards SIGHUP while SDL handles SIGTERM and no one else has claimed SIGHUP (nohup, say).
+bool ForwardHangUpToQuit() {
+  struct sigaction hangUp {};
+  if (!HandledBySdl(SIGTERM) || sigaction(SIGHUP, nullptr, &hangUp) != 0 ||
+      hangUp.sa_handler != SIG_DFL)
+    return false;
+  hangUp.sa_handler = ForwardHangUp;
+  sigemptyset(&hangUp.sa_mask);
+  hangUp.sa_flags = SA_RESTART;
+  return sigaction(SIGHUP, &hangUp, nullptr) == 0;
+}
+
 }  // namespace
 
 unsigned VirtualKeyFromSdl(int sdlKeycode) {
@@ -113,6 +162,11 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(int screenWidth, int screenHeight, 
     SetErrorText(error, "the scale must be 1 to " + std::to_string(kMaxScale));
     return nullptr;
   }
+  if (screenWidth * scale > kMaxWindowSide || screenHeight * scale > kMaxWindowSide) {
+    SetErrorText(error, "the screen times the scale must be at most " +
+                            std::to_string(kMaxWindowSide) + " pixels each way");
+    return nullptr;
+  }
   std::unique_ptr<SdlDisplay> display(new SdlDisplay(screenWidth, screenHeight, scale, clock));
   if (!display->Start(error)) return nullptr;
   return display;
@@ -122,6 +176,7 @@ SdlDisplay::SdlDisplay(int screenWidth, int screenHeight, int scale, const Clock
     : clock_(clock), scale_(scale), screenWidth_(screenWidth), screenHeight_(screenHeight) {}
 
 SdlDisplay::~SdlDisplay() {
+  if (hangUpForwarded_) signal(SIGHUP, SIG_DFL);
   DropTexture();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -144,6 +199,12 @@ bool SdlDisplay::Start(std::string* error) {
     return false;
   }
   videoStarted_ = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || (ShowsNothing(driver) && !AskedForDriver(driver))) {
+    SetErrorText(error, "cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY names one");
+    return false;
+  }
+  hangUpForwarded_ = ForwardHangUpToQuit();
   window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                              screenWidth_ * scale_, screenHeight_ * scale_, SDL_WINDOW_RESIZABLE);
   if (!window_) {
@@ -151,6 +212,7 @@ bool SdlDisplay::Start(std::string* error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kMinScreenSide * scale_, kMinScreenSide * scale_);
+  SDL_SetWindowMaximumSize(window_, kMaxWindowSide, kMaxWindowSide);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) {
     SetErrorText(error, std::string("cannot draw in the window: ") + SDL_GetError());
@@ -259,6 +321,12 @@ bool SdlDisplay::TranslateKey(const SDL_KeyboardEvent& sdl, InputEvent& event) c
 bool SdlDisplay::TranslateWindowEvent(const SDL_WindowEvent& sdl, InputEvent& event) {
   switch (sdl.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
+      // A window manager may ignore the largest size asked for, and a resize past it would
+      // have SDL allocate a framebuffer larger than it can count: the window is put back.
+      if (sdl.data1 > kMaxWindowSide || sdl.data2 > kMaxWindowSide) {
+        SDL_SetWindowSize(window_, std::min(sdl.data1, kMaxWindowSide),
+                          std::min(sdl.data2, kMaxWindowSide));
+      }
       const int width = ScreenSideFromWindow(sdl.data1, scale_);
       const int height = ScreenSideFromWindow(sdl.data2, scale_);
       if (width == screenWidth_ && height == screenHeight_) return false;

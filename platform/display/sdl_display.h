@@ -33,9 +33,13 @@ class SdlDisplay final : public Display {
   static constexpr int kMinScreenSide = 64;
   static constexpr int kMaxScreenSide = 4096;
   static constexpr int kMaxScale = 8;
+  // The window's largest side: a framebuffer of 8192 × 8192 pixels is as large as SDL's
+  // software renderer is asked to hold.
+  static constexpr int kMaxWindowSide = 8192;
 
   // Null, with a readable message in *error (if given), when there is no display to open or
-  // the sizes are out of range.
+  // the sizes are out of range. SDL's offscreen and dummy drivers count as no display unless
+  // SDL_VIDEODRIVER asks for them.
   static std::unique_ptr<SdlDisplay> Open(int screenWidth, int screenHeight, int scale,
                                           const Clock& clock, std::string* error);
   ~SdlDisplay() override;
@@ -72,6 +76,7 @@ class SdlDisplay final : public Display {
   int frameHeight_ = 0;
 
   bool videoStarted_ = false;
+  bool hangUpForwarded_ = false;  // SIGHUP reaches the program as SIGTERM does
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;

@@ -24,7 +24,13 @@ System::System(BootConfig config, Clock& clock, Display* display)
   platform_.display = display;
   SetCurrentPlatform(&platform_);
   ScreenInfo screen = device_->Screen();
-  parts_->kernel = std::make_unique<kernel::Kernel>(platform_, std::move(config.kernel));
+  try {
+    parts_->kernel = std::make_unique<kernel::Kernel>(platform_, std::move(config.kernel));
+  } catch (...) {
+    // A root that cannot be used: no platform is left current behind the failed boot.
+    SetCurrentPlatform(nullptr);
+    throw;
+  }
   platform_.kernel = parts_->kernel.get();
   // Every CE device's object store has a \Windows folder; the executable lives there.
   CreateDirectoryW(u"\\Windows", nullptr);

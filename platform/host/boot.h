@@ -25,7 +25,9 @@ struct BootConfig {
 
 class System {
  public:
-  // Boots the platform and makes it the current one. display may be set later.
+  // Boots the platform and makes it the current one. display may be set later. Throws
+  // std::system_error, its text naming the folder and why, when the device root cannot be
+  // used.
   System(BootConfig config, Clock& clock, Display* display);
   ~System();
   System(const System&) = delete;

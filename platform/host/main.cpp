@@ -1,8 +1,11 @@
 // kestrovan: boots the emulated handheld and runs the program on it, in an SDL window, or
 // headless for a screenshot or a script.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
+#include <system_error>
 
 #include "base/clock.h"
 #include "base/text.h"
@@ -22,30 +25,46 @@ kv::BootConfig MakeConfig(const kv::HostOptions& o) {
   kv::ScreenInfo screen;
   screen.width = o.screenWidth;
   screen.height = o.screenHeight;
-  config.device =
-      o.device == "host" ? kv::MakeHostDevice(screen) : kv::MakeProfileDeviceFromFile(o.device);
+  config.device = o.device == "host"
+                      ? kv::MakeHostDevice(screen)
+                      : kv::MakeProfileDeviceFromFile(
+                            o.device, o.screenGiven ? std::optional(screen) : std::nullopt);
   config.kernel.rootDir = o.root;
   config.kernel.modulePath = kv::ToUtf16(o.modulePath);
   config.resources = kv::ProgramResources();
   return config;
 }
 
+// Boots the device; null, with one line saying which folder and why, when its root cannot be
+// used (a file, a folder it may not read or write, a read-only file system, a name too long).
+std::unique_ptr<kv::System> Boot(kv::BootConfig config, kv::Clock& clock, kv::Display* display) {
+  try {
+    return std::make_unique<kv::System>(std::move(config), clock, display);
+  } catch (const std::system_error& e) {
+    std::cerr << "kestrovan: " << e.what() << '\n';
+    return nullptr;
+  }
+}
+
 int RunHeadless(const kv::HostOptions& o, kv::BootConfig config) {
   kv::ManualClock clock;
   kv::LockstepDisplay display(clock);
-  kv::System system(std::move(config), clock, &display);
+  std::unique_ptr<kv::System> booted = Boot(std::move(config), clock, &display);
+  if (!booted) return 2;
+  kv::System& system = *booted;
   display.Start([&] { return system.RunProgram(); });
   kv::Driver driver(display);
   std::string error;
   bool ok = true;
   if (!o.script.empty()) {
-    std::ifstream script(o.script);
-    if (!script) {
-      error = "cannot read " + o.script;
-      ok = false;
+    std::ifstream script;
+    if (!std::filesystem::is_regular_file(o.script) && std::filesystem::is_directory(o.script)) {
+      error = "cannot read the script " + o.script + ": it is a folder";
     } else {
-      ok = kv::RunScript(script, driver, system.platform(), error);
+      script.open(o.script, std::ios::binary);
+      if (!script) error = "cannot read the script " + o.script;
     }
+    ok = error.empty() && kv::RunScript(script, driver, system.platform(), error);
   } else {
     driver.Wait(o.afterMs);
     ok = system.platform().gdi->screen().WritePng(o.screenshot, &error);
@@ -64,7 +83,9 @@ int RunHeadless(const kv::HostOptions& o, kv::BootConfig config) {
 
 int RunWindowed(const kv::HostOptions& o, kv::BootConfig config) {
   kv::RealClock clock;
-  kv::System system(std::move(config), clock, nullptr);
+  std::unique_ptr<kv::System> booted = Boot(std::move(config), clock, nullptr);
+  if (!booted) return 2;
+  kv::System& system = *booted;
   std::string error;
   const auto& screen = system.platform().gdi->screen();
   auto display = kv::SdlDisplay::Open(screen.width(), screen.height(), o.scale, clock, &error);

@@ -83,6 +83,7 @@ bool ApplyScreen(std::string_view value, ParseState& state, std::string& problem
   }
   state.options.screenWidth = static_cast<int>(width);
   state.options.screenHeight = static_cast<int>(height);
+  state.options.screenGiven = true;
   return true;
 }
 

@@ -14,6 +14,7 @@ struct HostOptions {
   std::string modulePath = "\\Windows\\kestrovan.exe";
   int screenWidth = 640;
   int screenHeight = 240;
+  bool screenGiven = false;  // --screen was given: it wins over a device profile's screen
   int scale = 2;
   std::string screenshot;     // PNG to write, headless; empty: show the screen in a window
   std::uint64_t afterMs = 0;  // how long the program runs before the screenshot

@@ -1,5 +1,6 @@
 #include "host/script.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <sstream>
@@ -31,6 +32,7 @@ struct Context {
   Driver& driver;
   Platform& platform;
   std::string error;
+  long long waited = 0;  // virtual milliseconds the script's waits have passed so far
 };
 
 using Action = bool (*)(const Line&, Context&);
@@ -46,10 +48,16 @@ bool Point(const Line& line, Context& c, long long& x, long long& y) {
 
 bool Wait(const Line& line, Context& c) {
   long long ms;
-  if (line.words.size() != 1 || !ToInt(line.words[0], 0, 1LL << 40, ms)) {
-    c.error = "expects milliseconds";
+  if (line.words.size() != 1 || !ToInt(line.words[0], 0, kMaxScriptVirtualMs, ms)) {
+    c.error = "expects milliseconds, 0 to " + std::to_string(kMaxScriptVirtualMs);
     return false;
   }
+  if (ms > kMaxScriptVirtualMs - c.waited) {
+    c.error = "the script's waits come to more than " + std::to_string(kMaxScriptVirtualMs) +
+              " ms (24 hours) in all";
+    return false;
+  }
+  c.waited += ms;
   c.driver.Wait(static_cast<std::uint64_t>(ms));
   return true;
 }
@@ -130,17 +138,29 @@ constexpr std::array<Verb, 9> kVerbs{{
     {"close", Close},
 }};
 
-Line Split(const std::string& text) {
+// The line without its comment: a '#' that starts a word starts a comment, except in the
+// text of "type", which is the rest of its line as written.
+std::string_view WithoutComment(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos || text[first] == '#') return {};
+  if (text.substr(first).starts_with("type ") || text.substr(first).starts_with("type\t"))
+    return text;
+  for (std::size_t i = first + 1; i < text.size(); ++i) {
+    if (text[i] == '#' && (text[i - 1] == ' ' || text[i - 1] == '\t')) return text.substr(0, i);
+  }
+  return text;
+}
+
+Line Split(std::string_view text) {
   Line line;
   std::size_t start = text.find_first_not_of(" \t");
   std::size_t verbEnd = text.find_first_of(" \t", start);
-  line.verb =
-      text.substr(start, verbEnd == std::string::npos ? std::string::npos : verbEnd - start);
-  if (verbEnd != std::string::npos) {
+  line.verb = text.substr(start, verbEnd == std::string_view::npos ? std::string_view::npos
+                                                                   : verbEnd - start);
+  if (verbEnd != std::string_view::npos) {
     std::size_t restStart = text.find_first_not_of(" \t", verbEnd);
-    if (restStart != std::string::npos) line.rest = text.substr(restStart);
-    while (!line.rest.empty() &&
-           (line.rest.back() == ' ' || line.rest.back() == '\t' || line.rest.back() == '\r'))
+    if (restStart != std::string_view::npos) line.rest = text.substr(restStart);
+    while (!line.rest.empty() && (line.rest.back() == ' ' || line.rest.back() == '\t'))
       line.rest.pop_back();
   }
   std::istringstream words(line.rest);
@@ -149,26 +169,76 @@ Line Split(const std::string& text) {
   return line;
 }
 
+struct ScriptLine {
+  int number;
+  Line line;
+  const Verb* verb;
+};
+
+std::string LineError(int number, const std::string& what) {
+  return "line " + std::to_string(number) + ": " + what;
+}
+
+const Verb* FindVerb(std::string_view name) {
+  for (const Verb& v : kVerbs) {
+    if (v.name == name) return &v;
+  }
+  return nullptr;
+}
+
+// Reads the whole script within its bounds and splits it into actions, so that nothing runs
+// from a script that cannot be read to its end.
+bool ReadScript(std::istream& script, std::vector<ScriptLine>& out, std::string& error) {
+  std::string bytes(kMaxScriptBytes + 1, '\0');
+  script.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(script.gcount()));
+  const bool unread = script.bad();
+  std::string_view rest = bytes;
+  for (int number = 1; !rest.empty(); ++number) {
+    const std::size_t end = rest.find('\n');
+    std::string_view text = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (text.size() > kMaxScriptLineBytes) {
+      error = LineError(number, "longer than " + std::to_string(kMaxScriptLineBytes) + " bytes");
+      return false;
+    }
+    if (end == std::string_view::npos && bytes.size() > kMaxScriptBytes) {
+      error = LineError(number, "the script goes on past " + std::to_string(kMaxScriptBytes) +
+                                    " bytes");
+      return false;
+    }
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (std::any_of(text.begin(), text.end(),
+                    [](char ch) { return static_cast<unsigned char>(ch) < 0x20 && ch != '\t'; })) {
+      error = LineError(number, "holds a control character");
+      return false;
+    }
+    text = WithoutComment(text);
+    if (text.find_first_not_of(" \t") == std::string_view::npos) continue;
+    Line line = Split(text);
+    const Verb* verb = FindVerb(line.verb);
+    if (verb == nullptr) {
+      error = LineError(number, "unknown action \"" + line.verb + "\"");
+      return false;
+    }
+    out.push_back({number, std::move(line), verb});
+  }
+  if (unread) {
+    error = "the script cannot be read";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool RunScript(std::istream& script, Driver& driver, Platform& platform, std::string& error) {
+  std::vector<ScriptLine> lines;
+  if (!ReadScript(script, lines, error)) return false;
   Context c{driver, platform, {}};
-  std::string text;
-  for (int number = 1; std::getline(script, text); ++number) {
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos || text[first] == '#') continue;
-    Line line = Split(text);
-    const Verb* verb = nullptr;
-    for (const Verb& v : kVerbs) {
-      if (v.name == line.verb) verb = &v;
-    }
-    if (verb == nullptr) {
-      error = "line " + std::to_string(number) + ": unknown action \"" + line.verb + "\"";
-      return false;
-    }
-    if (!verb->action(line, c)) {
-      error = "line " + std::to_string(number) + ": " + line.verb + ": " + c.error;
+  for (const ScriptLine& s : lines) {
+    if (!s.verb->action(s.line, c)) {
+      error = LineError(s.number, s.line.verb + ": " + c.error);
       return false;
     }
   }

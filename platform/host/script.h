@@ -8,14 +8,25 @@
 //   screenshot FILE  write the screen as PNG
 //   dump FILE        write the window tree as JSON
 //   close            switch the device off: modal loops end as Cancel, windows get closed
-// Blank lines and lines starting with # are ignored. At the end of the script the run is
-// closed as by "close".
+// A '#' that starts a word starts a comment to the end of the line ("tap 5 5 # the tree"),
+// except in the text of "type", which is the rest of its line as written, '#' included.
+// Blank lines and comments are ignored. At the end of the script the run is closed as by
+// "close".
+//
+// Bounds: a script holds at most kMaxScriptBytes bytes, a line at most kMaxScriptLineBytes
+// (no control characters but tabs), and its waits come to at most kMaxScriptVirtualMs of
+// virtual time. The whole script is read and its actions checked before the first one runs.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <string>
 
 namespace kv {
+
+inline constexpr std::size_t kMaxScriptBytes = 1 << 20;
+inline constexpr std::size_t kMaxScriptLineBytes = 4096;
+inline constexpr long long kMaxScriptVirtualMs = 24LL * 60 * 60 * 1000;
 
 class Driver;
 struct Platform;

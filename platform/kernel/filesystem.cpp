@@ -362,12 +362,30 @@ OpenedFile OpenExisting(const Resolved& found, DWORD access, bool truncate,
   if (!out.fd.valid()) return Failed(ErrorFromErrno(errno));
   struct stat st {};
   if (fstat(out.fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Failed(ERROR_ACCESS_DENIED);
+  // A read-only file is not written, even by a process the host would let write it.
+  if (write && (AttributesOf(st, kRootLayer) & FILE_ATTRIBUTE_READONLY) != 0)
+    return Failed(ERROR_ACCESS_DENIED);
   if (admit && !admit(st.st_dev, st.st_ino)) return Failed(ERROR_SHARING_VIOLATION);
   if (truncate && ftruncate(out.fd.get(), 0) != 0) return Failed(ErrorFromErrno(errno));
   fcntl(out.fd.get(), F_SETFL, fcntl(out.fd.get(), F_GETFL) & ~O_NONBLOCK);
   out.device = st.st_dev;
   out.inode = st.st_ino;
   return out;
+}
+
+// Whether the file a move would replace could have been opened for writing: a read-only file
+// (as its attributes say, whoever asks) or one the host would not let this process write is
+// kept, as a direct write would have been refused. st receives the file's status.
+DWORD CheckReplaceable(const Resolved& target, struct stat& st) {
+  st = {};
+  // A program file is not changed by a move onto it: the new file lands in the root, over it.
+  if (target.visible != kRootLayer) return 0;
+  if (fstatat(target.VisibleDir(), target.Name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return ErrorFromErrno(errno);
+  if ((AttributesOf(st, kRootLayer) & FILE_ATTRIBUTE_READONLY) != 0) return ERROR_ACCESS_DENIED;
+  if (faccessat(target.VisibleDir(), target.Name().c_str(), W_OK, AT_EACCESS) != 0)
+    return ErrorFromErrno(errno);
+  return 0;
 }
 
 // Creates a file in the root, making the folders on its way that only the program layer has.
@@ -417,6 +435,13 @@ FileSystem::FileSystem(const KernelOptions& options) {
   std::filesystem::create_directories(options.rootDir, ec);
   if (ec) throw std::system_error(ec, "cannot create the device root " + options.rootDir);
   layerPath_[kRootLayer] = OpenLayer(options.rootDir, "device root", layerFd_[kRootLayer]);
+  // Made now, so that a root the device cannot write is refused at boot rather than found
+  // out by a single-instance check that would have to let a second copy run.
+  UniqueFd guard;
+  if (OpenGuard(guard) != 0) {
+    throw std::system_error(errno, std::generic_category(),
+                            "cannot write in the device root " + options.rootDir);
+  }
   if (!options.programLayerDir.empty()) {
     layerPath_[kProgramLayer] =
         OpenLayer(options.programLayerDir, "program folder", layerFd_[kProgramLayer]);
@@ -424,6 +449,20 @@ FileSystem::FileSystem(const KernelOptions& options) {
 }
 
 FileSystem::~FileSystem() = default;
+
+DWORD FileSystem::OpenGuard(UniqueFd& fd) const {
+  // Non-blocking and checked, so that a pipe or device put in its place is refused.
+  fd.Reset(openat(layerFd_[kRootLayer].get(), kGuardFileName,
+                  O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+  if (!fd.valid()) return ErrorFromErrno(errno);
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    fd.Reset();
+    errno = EINVAL;
+    return ERROR_ACCESS_DENIED;
+  }
+  return 0;
+}
 
 const std::string& FileSystem::rootRealPath() const {
   return layerPath_[kRootLayer];
@@ -493,10 +532,12 @@ DWORD FileSystem::Move(std::u16string_view from, std::u16string_view to, bool re
   // A new spelling of the same name renames the entry in place.
   bool sameEntry = dst.visible == kRootLayer && SameHostFile(src, dst);
   bool targetExists = dst.visible >= 0 && !sameEntry;
+  struct stat replaced {};
   if (targetExists) {
     if (!replaceExisting) return ERROR_ALREADY_EXISTS;
     // Only a file replaces a file; folders are never replaced.
     if (dst.Type() != EntryType::File || src.Type() != EntryType::File) return ERROR_ACCESS_DENIED;
+    if (DWORD error = CheckReplaceable(dst, replaced)) return error;
   }
   if (readOnlyMedium_) return ERROR_WRITE_PROTECT;
   if (!dst.dir[kRootLayer].valid()) {
@@ -505,6 +546,9 @@ DWORD FileSystem::Move(std::u16string_view from, std::u16string_view to, bool re
   }
   std::string name = targetExists ? dst.Name() : ToUtf8(target.back());
   unsigned flags = targetExists ? 0 : RENAME_NOREPLACE;
+  if (targetExists && dst.visible == kRootLayer &&
+      fchmodat(src.VisibleDir(), src.Name().c_str(), replaced.st_mode & 07777, 0) != 0)
+    return ErrorFromErrno(errno);
   if (renameat2(src.VisibleDir(), src.Name().c_str(), dst.dir[kRootLayer].get(), name.c_str(),
                 flags) != 0) {
     return ErrorFromErrno(errno);

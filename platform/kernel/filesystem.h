@@ -56,8 +56,9 @@ class FileSystem {
   // rules of the open handles).
   using AdmitFn = std::function<bool(dev_t device, ino_t inode)>;
 
-  // Creates the root (with its parents) when it is missing. Throws std::system_error when
-  // the root cannot be created or opened, or the program layer cannot be opened.
+  // Creates the root (with its parents) when it is missing. Throws std::system_error, its
+  // text naming the folder, when the root cannot be created, opened or written (its guard
+  // file cannot be made), or the program layer cannot be opened.
   explicit FileSystem(const KernelOptions& options);
   ~FileSystem();
   FileSystem(const FileSystem&) = delete;
@@ -67,7 +68,10 @@ class FileSystem {
   // creation disposition (CREATE_NEW ... TRUNCATE_EXISTING) ask.
   OpenedFile Open(std::u16string_view path, DWORD access, DWORD disposition, const AdmitFn& admit);
   DWORD Delete(std::u16string_view path);
-  // Renames a file or folder; an existing target is replaced (atomically) only when asked.
+  // Renames a file or folder; an existing target is replaced (atomically) only when asked,
+  // and only when it could have been opened for writing (not read-only, writable by this
+  // process): otherwise ERROR_ACCESS_DENIED, and the target stays as it was. The file that
+  // takes its place keeps the replaced file's permission bits.
   DWORD Move(std::u16string_view from, std::u16string_view to, bool replaceExisting);
   DWORD CreateDirectory(std::u16string_view path);
   // FILE_ATTRIBUTE_* bits of an existing file or folder.
@@ -95,8 +99,16 @@ class FileSystem {
   void SetWriteBudget(std::optional<std::uint64_t> bytes) { writeBudget_ = bytes; }
   void SetReadOnlyMedium(bool readOnly) { readOnlyMedium_ = readOnly; }
 
-  // The canonical host path of the root: what identifies this device to other processes.
+  // The canonical host path of the root.
   const std::string& rootRealPath() const;
+
+  // The root's guard file, opened for reading and writing: its byte-range locks are the
+  // device's named mutexes, seen by every process on the same root however the root was
+  // spelt, since the file is reached through the root folder itself. Its host name holds a
+  // character no CE name may, so no CE path reaches it and no listing shows it. One file per
+  // root, made with the root and kept: nothing is left behind per run.
+  static constexpr char kGuardFileName[] = "kestrovan:mutexes";
+  DWORD OpenGuard(UniqueFd& fd) const;
 
  private:
   std::array<UniqueFd, 2> layerFd_;       // the root, then the program layer (if any)

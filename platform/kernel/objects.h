@@ -32,8 +32,8 @@ struct FileObject {
 // One mutex, shared by every handle that names it.
 struct MutexState {
   std::u16string name;  // empty for an unnamed mutex
-  // The lock file that tells other processes the mutex exists; invalid when another process
-  // held it first (or the mutex has no name).
+  // The guard file holding the name's lock, which tells other processes the mutex exists;
+  // invalid when another process held it first (or the mutex has no name).
   UniqueFd lock;
   std::uint32_t ownership = 0;  // acquisitions not yet released
 };

@@ -56,6 +56,11 @@ TEST(FreePercent, TakesTheOnePercentStepFirst) {
   EXPECT_EQ(FreePercent(21, 42), 50u);
   EXPECT_EQ(FreePercent(0, 0), 0u);
   EXPECT_EQ(FreePercent(5, 0), 0u);
+  // An inconsistent device: more free than in all. The share is still exact, and one past
+  // what the result can hold stays at its largest.
+  EXPECT_EQ(FreePercent(1ull << 62, 50), 1ull << 63);
+  EXPECT_EQ(FreePercent((1ull << 62) + 49, 50), (1ull << 63) + 98);
+  EXPECT_EQ(FreePercent(~0ull, 99), ~0ull);
 }
 
 TEST(LoadLabels, FillsEverySlotForOneLanguageAtATime) {

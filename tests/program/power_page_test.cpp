@@ -117,7 +117,26 @@ INSTANTIATE_TEST_SUITE_P(
         PowerCase{"alkaline", With(R"("batteryChemistry": 1)"), 2, {{13, u"Alkaline"}}},
         PowerCase{"nicd", With(R"("batteryChemistry": 2)"), 1, {{13, u"NICD"}}},
         PowerCase{"nimh", With(R"("batteryChemistry": 3)"), 1, {{13, u"NIMH"}}},
-        PowerCase{"lipoly", With(R"("batteryChemistry": 5)"), 1, {{13, u"LIPOLY"}}}),
+        PowerCase{"lipoly", With(R"("batteryChemistry": 5)"), 1, {{13, u"LIPOLY"}}},
+        // The status flags in their order: high before low before critical before "none".
+        PowerCase{"low", With(R"("batteryFlag": 2)"), 1, {{1, u"Low"}, {6, u"No"}}},
+        PowerCase{"critical", With(R"("batteryFlag": 4)"), 2, {{1, u"Kritický"}}},
+        PowerCase{"high before low", With(R"("batteryFlag": 3)"), 1, {{1, u"High"}}},
+        PowerCase{"low before critical", With(R"("batteryFlag": 14)"), 1, {{1, u"Low"}, {6, u"Yes"}}},
+        PowerCase{"critical before no battery", With(R"("batteryFlag": 132)"), 1, {{1, u"Critical"}}},
+        // The backup flag is a whole value.
+        PowerCase{"backup high", With(R"("backupBatteryFlag": 1)"), 1, {{5, u"High"}}},
+        PowerCase{"backup low", With(R"("backupBatteryFlag": 2)"), 1, {{5, u"Low"}}},
+        PowerCase{"backup critical", With(R"("backupBatteryFlag": 4)"), 2, {{5, u"Kritický"}}},
+        PowerCase{"backup high and low", With(R"("backupBatteryFlag": 3)"), 1, {{5, u""}}},
+        PowerCase{"backup unknown", With(R"("backupBatteryFlag": 255)"), 1, {{5, u"Unknown"}}},
+        // A discharging battery's negative currents are shown as the record's unsigned values;
+        // a cold battery's temperature is below zero.
+        PowerCase{"discharging and cold",
+                  With(R"("batteryCurrent": -185, "batteryAverageCurrent": -1,
+                          "batteryTemperature": -45)"),
+                  1,
+                  {{8, u"4294967111"}, {9, u"4294967295"}, {11, u"-45"}}}),
     [](const auto& info) { return CaseTestName(info.param.name); });
 
 TEST(PowerPage, LabelsItsRowsAndColumnsInTheSettingsLanguage) {

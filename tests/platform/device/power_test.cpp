@@ -332,6 +332,11 @@ TEST(ProfilePower, FieldsLeftOutKeepTheDefaults) {
             (PowerStatus{.acLineStatus = 0, .batteryLifePercent = 12}));
 }
 
+TEST(ProfilePower, AColdBatteryIsBelowZero) {
+  EXPECT_EQ(ParseProfile(R"({"power": {"batteryTemperature": -45}})").power.batteryTemperature,
+            Signed(-45));
+}
+
 TEST(ProfilePower, RejectsBadValuesNamingTheField) {
   const struct {
     const char* json;
@@ -345,7 +350,7 @@ TEST(ProfilePower, RejectsBadValuesNamingTheField) {
       {R"({"power": {"batteryLifeTime": -1}})", "'power.batteryLifeTime'"},
       {R"({"power": {"batteryVoltage": 3.9}})", "'power.batteryVoltage'"},
       {R"({"power": {"batteryCurrent": -2147483649}})", "'power.batteryCurrent'"},
-      {R"({"power": {"batteryTemperature": -10}})", "'power.batteryTemperature'"},
+      {R"({"power": {"batteryTemperature": -2147483649}})", "'power.batteryTemperature'"},
       {R"({"power": {"batteryChemistry": null}})", "'power.batteryChemistry'"},
       {R"({"power": {"backupBatteryVoltage": 18446744073709551615}})",
        "'power.backupBatteryVoltage'"},

@@ -346,7 +346,9 @@ TEST_F(FilesTest, NamesMatchWithoutCaseAndKeepTheirSpelling) {
   for (const auto& e : stdfs::recursive_directory_iterator(root()))
     names.push_back(e.path().lexically_relative(root()).string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Windows", "Windows/Kestrovan.cfg", "Čeština.txt"}));
+  // Besides the device's files, the root holds only its guard file (the named mutexes).
+  EXPECT_EQ(names, (std::vector<std::string>{"Windows", "Windows/Kestrovan.cfg",
+                                             "kestrovan:mutexes", "Čeština.txt"}));
   // A trailing separator names the folder.
   EXPECT_EQ(GetFileAttributesW(u"\\windows\\"), FILE_ATTRIBUTE_DIRECTORY);
 }
