@@ -61,12 +61,9 @@ constexpr ModifierPair kModifiers[] = {
 // The device's buttons: 0 is the stylus tip (left), 1 the alternate (right); -1 for the rest.
 int DeviceButtonFromSdl(int sdlButton) {
   switch (sdlButton) {
-    case SDL_BUTTON_LEFT:
-      return 0;
-    case SDL_BUTTON_RIGHT:
-      return 1;
-    default:
-      return -1;
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    default: return -1;
   }
 }
 
@@ -93,8 +90,8 @@ bool AskedForDriver(std::string_view driver) {
   std::string_view list = asked != nullptr ? asked : "";
   while (!list.empty()) {
     const std::size_t comma = list.find(',');
-    if (SDL_strcasecmp(std::string(list.substr(0, comma)).c_str(),
-                       std::string(driver).c_str()) == 0)
+    if (SDL_strcasecmp(std::string(list.substr(0, comma)).c_str(), std::string(driver).c_str()) ==
+        0)
       return true;
     list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
   }
@@ -262,15 +259,11 @@ bool SdlDisplay::NextSdlEvent(SDL_Event& sdl, std::uint64_t deadlineMs) {
 bool SdlDisplay::Translate(const SDL_Event& sdl, InputEvent& event) {
   switch (sdl.type) {
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      return TranslateButton(sdl.button, event);
-    case SDL_MOUSEMOTION:
-      return TranslateMotion(sdl.motion, event);
+    case SDL_MOUSEBUTTONUP: return TranslateButton(sdl.button, event);
+    case SDL_MOUSEMOTION: return TranslateMotion(sdl.motion, event);
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      return TranslateKey(sdl.key, event);
-    case SDL_WINDOWEVENT:
-      return TranslateWindowEvent(sdl.window, event);
+    case SDL_KEYUP: return TranslateKey(sdl.key, event);
+    case SDL_WINDOWEVENT: return TranslateWindowEvent(sdl.window, event);
     case SDL_RENDER_DEVICE_RESET:
       DropTexture();
       Redraw();
@@ -279,8 +272,7 @@ bool SdlDisplay::Translate(const SDL_Event& sdl, InputEvent& event) {
       event = InputEvent{};
       event.type = InputEvent::Type::CloseAll;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -338,15 +330,12 @@ bool SdlDisplay::TranslateWindowEvent(const SDL_WindowEvent& sdl, InputEvent& ev
       event.height = height;
       return true;
     }
-    case SDL_WINDOWEVENT_EXPOSED:
-      Redraw();
-      return false;
+    case SDL_WINDOWEVENT_EXPOSED: Redraw(); return false;
     case SDL_WINDOWEVENT_CLOSE:
       event = InputEvent{};
       event.type = InputEvent::Type::CloseAll;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -155,8 +155,8 @@ Line Split(std::string_view text) {
   Line line;
   std::size_t start = text.find_first_not_of(" \t");
   std::size_t verbEnd = text.find_first_of(" \t", start);
-  line.verb = text.substr(start, verbEnd == std::string_view::npos ? std::string_view::npos
-                                                                   : verbEnd - start);
+  line.verb = text.substr(
+      start, verbEnd == std::string_view::npos ? std::string_view::npos : verbEnd - start);
   if (verbEnd != std::string_view::npos) {
     std::size_t restStart = text.find_first_not_of(" \t", verbEnd);
     if (restStart != std::string_view::npos) line.rest = text.substr(restStart);
@@ -193,8 +193,13 @@ bool ReadScript(std::istream& script, std::vector<ScriptLine>& out, std::string&
   script.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<std::size_t>(script.gcount()));
   const bool unread = script.bad();
+  const bool tooLarge = bytes.size() > kMaxScriptBytes;
+  if (tooLarge) bytes.resize(kMaxScriptBytes);
+  const std::string tooLargeText =
+      "the script goes on past " + std::to_string(kMaxScriptBytes) + " bytes";
   std::string_view rest = bytes;
-  for (int number = 1; !rest.empty(); ++number) {
+  int number = 1;
+  for (; !rest.empty(); ++number) {
     const std::size_t end = rest.find('\n');
     std::string_view text = rest.substr(0, end);
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
@@ -202,9 +207,8 @@ bool ReadScript(std::istream& script, std::vector<ScriptLine>& out, std::string&
       error = LineError(number, "longer than " + std::to_string(kMaxScriptLineBytes) + " bytes");
       return false;
     }
-    if (end == std::string_view::npos && bytes.size() > kMaxScriptBytes) {
-      error = LineError(number, "the script goes on past " + std::to_string(kMaxScriptBytes) +
-                                    " bytes");
+    if (end == std::string_view::npos && tooLarge) {
+      error = LineError(number, tooLargeText);
       return false;
     }
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
@@ -223,8 +227,12 @@ bool ReadScript(std::istream& script, std::vector<ScriptLine>& out, std::string&
     }
     out.push_back({number, std::move(line), verb});
   }
+  if (tooLarge) {
+    error = LineError(number, tooLargeText);
+    return false;
+  }
   if (unread) {
-    error = "the script cannot be read";
+    error = LineError(number, "the script cannot be read");
     return false;
   }
   return true;

@@ -21,8 +21,8 @@
 
 namespace {
 
-using kv::kernel::MutexState;
 using kv::UniqueFd;
+using kv::kernel::MutexState;
 
 // Offsets below 2^62 keep every lock well inside what a file offset can say. Two names share a
 // byte only if their 64-bit hashes agree in these bits.

@@ -59,6 +59,14 @@ xdotool windowsize "$window" 1600 600
 wait_for_pixel resized.png 1500 580 C0C0C0
 [ "$(pixel resized.png 1500 300)" = FFFFFF ] || fail "the window did not follow the screen"
 
+# A resize far past the largest window is held at the largest (8192 each way).
+xdotool windowsize "$window" 32767 32767
+sleep 0.5
+kill -0 "$app" || fail "the program ended after a huge resize"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" -le 8192 ] && [ "$HEIGHT" -le 8192 ] || fail "the window grew to ${WIDTH}x${HEIGHT}"
+xdotool windowsize "$window" 1600 600
+
 # A second start on the same device is refused with the message, exit code 0.
 env -u DISPLAY "$exe" --root "$work/root" --screenshot second.png --dump-ui second.json \
   || fail "the second copy exited $?"
@@ -68,4 +76,13 @@ grep -q 'Velquor Kestrovan is already running' second.json || fail "no already-r
 kill -TERM "$app"
 wait "$app" || fail "the program exited $? after the quit request"
 [ "$(stat -c %s "$work/root/Windows/Kestrovan.cfg")" = 84 ] || fail "settings file is not 84 bytes"
+# Closing the terminal that started it (SIGHUP) is a quit request too.
+rm "$work/root/Windows/Kestrovan.cfg"
+"$exe" --root "$work/root" --scale 2 >"$work/app2.log" 2>&1 &
+app=$!
+pids+=($app)
+timeout 20 xdotool search --sync --name '^Velquor Kestrovan$' >/dev/null || fail "no second window"
+kill -HUP "$app"
+wait "$app" || fail "the program exited $? after a hang-up"
+[ "$(stat -c %s "$work/root/Windows/Kestrovan.cfg")" = 84 ] || fail "no settings saved after a hang-up"
 echo "sdl_window: 1 passed, 0 failed"

@@ -122,8 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
         PowerCase{"low", With(R"("batteryFlag": 2)"), 1, {{1, u"Low"}, {6, u"No"}}},
         PowerCase{"critical", With(R"("batteryFlag": 4)"), 2, {{1, u"Kritický"}}},
         PowerCase{"high before low", With(R"("batteryFlag": 3)"), 1, {{1, u"High"}}},
-        PowerCase{"low before critical", With(R"("batteryFlag": 14)"), 1, {{1, u"Low"}, {6, u"Yes"}}},
-        PowerCase{"critical before no battery", With(R"("batteryFlag": 132)"), 1, {{1, u"Critical"}}},
+        PowerCase{
+            "low before critical", With(R"("batteryFlag": 14)"), 1, {{1, u"Low"}, {6, u"Yes"}}},
+        PowerCase{
+            "critical before no battery", With(R"("batteryFlag": 132)"), 1, {{1, u"Critical"}}},
         // The backup flag is a whole value.
         PowerCase{"backup high", With(R"("backupBatteryFlag": 1)"), 1, {{5, u"High"}}},
         PowerCase{"backup low", With(R"("backupBatteryFlag": 2)"), 1, {{5, u"Low"}}},

@@ -111,5 +111,46 @@ TEST(SettingsFile, AReadOnlyMediumStillRunsAndKeepsItsFile) {
   EXPECT_EQ(h.ReadDeviceFile(kConfig), kTwentyBytes);
 }
 
+// A file the user may not write (0444), nor read (000), is kept as it stands, as a direct
+// write would have been refused: the save through a temporary file does not go round that.
+// A file that may be written is replaced by one with its mode.
+struct ModeCase {
+  const char* name;
+  std::filesystem::perms mode;
+  bool kept;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SettingsFileModes : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(SettingsFileModes, AreKeptAndTheFileIsReplacedOnlyWhenWritable) {
+  const ModeCase& c = GetParam();
+  ProgramHarness h;
+  h.WriteDeviceFile(kConfig, kTwentyBytes);
+  std::filesystem::permissions(h.HostPath(kConfig), c.mode);
+  h.Start();
+  EXPECT_EQ(h.Finish(), 0);
+  EXPECT_EQ(std::filesystem::status(h.HostPath(kConfig)).permissions(), c.mode);
+  std::filesystem::permissions(h.HostPath(kConfig), std::filesystem::perms::owner_read);
+  const auto after = h.ReadDeviceFile(kConfig);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->size(), c.kept ? 20u : 84u);
+  EXPECT_FALSE(h.ReadDeviceFile("\\Windows\\Kestrovan.cfg.tmp").has_value());
+}
+
+using std::filesystem::perms;
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SettingsFileModes,
+    ::testing::Values(ModeCase{"read_only",
+                               perms::owner_read | perms::group_read | perms::others_read, true},
+                      ModeCase{"unreadable", perms::none, true},
+                      ModeCase{"private", perms::owner_read | perms::owner_write, false},
+                      ModeCase{"shared_with_the_group",
+                               perms::owner_read | perms::owner_write | perms::group_read, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace kv::test

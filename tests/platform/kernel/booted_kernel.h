@@ -1,5 +1,5 @@
-// A kernel booted on a fresh temporary device: a root, a program layer beneath it and a
-// runtime folder for the named mutexes' lock files, all removed afterwards.
+// A kernel booted on a fresh temporary device: a root and a program layer beneath it, both
+// removed afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,8 +30,6 @@ class BootedKernel : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     base_ = pattern;
     std::filesystem::create_directories(base_ / "program");
-    std::filesystem::create_directories(base_ / "run");
-    setenv("XDG_RUNTIME_DIR", (base_ / "run").c_str(), 1);
     Boot();
   }
 

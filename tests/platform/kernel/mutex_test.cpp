@@ -3,8 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "booted_kernel.h"
@@ -28,19 +30,22 @@ class MutexTest : public BootedKernel {
   // Starts a copy of this process that boots its own kernel on `rootDir`, creates the named
   // mutex and reports the last error of the create through a pipe. With `hold`, it keeps
   // the mutex until it is killed.
-  pid_t StartChild(const std::filesystem::path& rootDir, bool hold, int& reportFd) {
+  // `prepare` runs in the child before it boots (to change its folder or environment).
+  pid_t StartChild(const std::filesystem::path& rootDir, bool hold, int& reportFd,
+                   const std::function<void()>& prepare = {}, const char16_t* name = kName) {
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
     pid_t pid = fork();
     if (pid == 0) {
       close(fds[0]);
+      if (prepare) prepare();
       Platform platform;
       KernelOptions options;
       options.rootDir = rootDir.string();
       Kernel kernel(platform, options);
       platform.kernel = &kernel;
       SetCurrentPlatform(&platform);
-      HANDLE h = CreateMutexW(nullptr, FALSE, kName);
+      HANDLE h = CreateMutexW(nullptr, FALSE, name);
       DWORD error = h != nullptr ? GetLastError() : 0xDEAD;
       (void)!write(fds[1], &error, sizeof error);
       if (hold) pause();
@@ -53,9 +58,10 @@ class MutexTest : public BootedKernel {
   }
 
   // The last error a child's create of the mutex reported.
-  DWORD ChildCreateError(const std::filesystem::path& rootDir) {
+  DWORD ChildCreateError(const std::filesystem::path& rootDir,
+                         const std::function<void()>& prepare = {}, const char16_t* name = kName) {
     int report = -1;
-    pid_t pid = StartChild(rootDir, false, report);
+    pid_t pid = StartChild(rootDir, false, report, prepare, name);
     DWORD error = 0xBAD;
     EXPECT_EQ(read(report, &error, sizeof error), static_cast<ssize_t>(sizeof error));
     close(report);
@@ -147,30 +153,96 @@ TEST_F(MutexTest, AKilledHolderLeavesTheNameFree) {
   CloseHandle(mine);
 }
 
-std::set<std::filesystem::path> Entries(const std::filesystem::path& folder) {
-  std::set<std::filesystem::path> found;
+std::set<std::string> Entries(const std::filesystem::path& folder) {
+  std::set<std::string> found;
   std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-    found.insert(e.path());
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ec))
+    found.insert(e.path().lexically_relative(folder).string());
   return found;
 }
 
-TEST_F(MutexTest, WithoutARuntimeFolderLockFilesGoToAPrivateOneInTmp) {
-  unsetenv("XDG_RUNTIME_DIR");
-  std::filesystem::path fallback = "/tmp/kestrovan-" + std::to_string(getuid());
-  std::set<std::filesystem::path> before = Entries(fallback);
-  HANDLE h = CreateMutexW(nullptr, FALSE, kName);
-  ASSERT_NE(h, nullptr);
+// The guard is a property of the root folder: another process meets the same lock however it
+// names the root and whatever its environment says.
+TEST_F(MutexTest, TheSameRootHoweverSpeltMeetsTheSameLock) {
+  HANDLE mine = CreateMutexW(nullptr, TRUE, kName);
+  ASSERT_NE(mine, nullptr);
+  ASSERT_EQ(GetLastError(), 0u);
+  std::filesystem::create_directory_symlink(root(), base_ / "link");
+  const std::filesystem::path base = base_;
+  const struct {
+    const char* how;
+    std::filesystem::path rootDir;
+    std::function<void()> prepare;
+  } spellings[] = {
+      {"another runtime folder", root(),
+       [base] { setenv("XDG_RUNTIME_DIR", (base / "program").c_str(), 1); }},
+      {"an unusable runtime folder", root(),
+       [] { setenv("XDG_RUNTIME_DIR", "/nonexistent/run", 1); }},
+      {"no runtime folder", root(), [] { unsetenv("XDG_RUNTIME_DIR"); }},
+      {"a trailing slash", root().string() + "/", {}},
+      {"a link to it", base_ / "link", {}},
+      {"a relative path", "./link/../root", [base] { (void)!chdir(base.c_str()); }},
+  };
+  for (const auto& s : spellings)
+    EXPECT_EQ(ChildCreateError(s.rootDir, s.prepare), ERROR_ALREADY_EXISTS) << s.how;
+  CloseHandle(mine);
+  EXPECT_EQ(ChildCreateError(base_ / "link"), 0u);
+}
+
+TEST_F(MutexTest, NamesAreEachTheirOwnAcrossProcesses) {
+  HANDLE mine = CreateMutexW(nullptr, FALSE, kName);
+  ASSERT_NE(mine, nullptr);
+  HANDLE other = CreateMutexW(nullptr, FALSE, u"AnotherName");
+  ASSERT_NE(other, nullptr);
   EXPECT_EQ(GetLastError(), 0u);
-  struct stat st {};
-  ASSERT_EQ(lstat(fallback.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_EQ(st.st_uid, getuid());
-  CloseHandle(h);
-  for (const auto& added : Entries(fallback)) {
-    if (!before.contains(added)) std::filesystem::remove(added);
+  CloseHandle(other);
+  EXPECT_EQ(ChildCreateError(root(), {}, u"AnotherName"), 0u);
+  EXPECT_EQ(ChildCreateError(root(), {}, u"YetAnother"), 0u);
+  EXPECT_EQ(ChildCreateError(root(), {}, kName), ERROR_ALREADY_EXISTS);
+  CloseHandle(mine);
+}
+
+// One guard file per root, made with it: runs leave nothing behind, and the device never sees
+// the file.
+TEST_F(MutexTest, RunsLeaveNothingBehindAndTheGuardIsHidden) {
+  std::filesystem::create_directory(base_ / "run");
+  setenv("XDG_RUNTIME_DIR", (base_ / "run").c_str(), 1);
+  const std::set<std::string> before = Entries(base_);
+  EXPECT_TRUE(before.contains("root/kestrovan:mutexes"));
+  for (const char16_t* name : {u"First", u"Second", kName}) {
+    HANDLE h = CreateMutexW(nullptr, FALSE, name);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(ChildCreateError(root(), {}, name), ERROR_ALREADY_EXISTS);
+    CloseHandle(h);
+    EXPECT_EQ(ChildCreateError(root(), {}, name), 0u);
   }
+  Boot();
+  EXPECT_EQ(Entries(base_), before);
+
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(u"\\*", &found);
+  if (search != kInvalidHandle) {
+    do {
+      EXPECT_NE(std::u16string(found.cFileName), u"kestrovan:mutexes");
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  EXPECT_EQ(
+      CreateFileW(u"\\kestrovan:mutexes", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+      kInvalidHandle);
+}
+
+// The guard never switches off without a word: when it cannot be reached, a named create
+// fails, and a root that cannot hold it is refused at boot.
+TEST_F(MutexTest, AGuardThatCannotBeOpenedFailsTheCreate) {
+  std::filesystem::remove(root() / "kestrovan:mutexes");
+  std::filesystem::create_directory(root() / "kestrovan:mutexes");
+  EXPECT_EQ(CreateMutexW(nullptr, FALSE, kName), nullptr);
+  EXPECT_NE(GetLastError(), 0u);
+  EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  KernelOptions options;
+  options.rootDir = root().string();
+  EXPECT_THROW(FileSystem{options}, std::system_error);
 }
 
 TEST_F(MutexTest, OverlongNamesAreRefused) {

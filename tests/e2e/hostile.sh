@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# End to end in unfriendly surroundings: device roots that cannot be used, no display at all,
+# scripts past their bounds, another user's settings file, --screen beside a profile. Each run
+# must end by itself, with its exit status and one clear line.
+set -euo pipefail
+exe=$(realpath "$1")
+profile=$(realpath "$2")
+work=$(mktemp -d)
+chmod 755 "$work"
+trap 'chmod -R u+rwX "$work" 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+# A command prefix running as another user: as root, the nobody account (where permission
+# bits bind); otherwise this user, whom they bind already.
+if [ "$(id -u)" = 0 ]; then
+  as_other=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work/home")
+else
+  as_other=(env)
+fi
+
+# expect CODE PATTERN COMMAND...: the command ends within 20 s with CODE, and its errors say
+# PATTERN.
+expect() {
+  local code=$1 pattern=$2 got=0
+  shift 2
+  timeout 20 "$@" >out.txt 2>err.txt || got=$?
+  [ "$got" = "$code" ] || fail "'$*' exited $got, not $code: $(cat err.txt)"
+  [ -z "$pattern" ] || grep -q -- "$pattern" err.txt || fail "'$*' does not say '$pattern': $(cat err.txt)"
+}
+
+# A root that cannot be used: one line naming it and saying why, exit 2, with and without a
+# window.
+mkdir -p home shared/unwritable shared/unreadable shared/readonly
+chmod 777 home shared
+chmod 555 shared/unwritable shared/readonly
+chmod 000 shared/unreadable
+touch a-file
+long="$work/$(printf 'n%.0s' $(seq 300))"
+bad_roots=("a-file:Not a directory" "/dev/null:Not a directory" "$work/a-file/sub:Not a directory"
+           "$long:File name too long")
+other_roots=("$work/shared/unwritable/root:Permission denied"
+             "$work/shared/unreadable:Permission denied" "$work/shared/readonly:Permission denied")
+check_root() {  # root:reason [runner...]
+  local root=${1%%:*} reason=${1#*:}
+  shift
+  for mode in --screenshot=shot.png ""; do
+    expect 2 "$reason" "$@" "$exe" --root "$root" ${mode:+"${mode%%=*}" "${mode#*=}"}
+    grep -qF "device root $root" err.txt || fail "the error does not name $root: $(cat err.txt)"
+    [ "$(wc -l <err.txt)" = 1 ] || fail "more than one line for $root: $(cat err.txt)"
+  done
+}
+for r in "${bad_roots[@]}"; do check_root "$r" env; done
+for r in "${other_roots[@]}"; do check_root "$r" "${as_other[@]}"; done
+
+# No display: the promised message and exit 1, not a window no one sees.
+expect 1 "cannot open a window" "$exe" --root "$work/root"
+grep -q -- "--screenshot" err.txt || fail "the message does not say how to run without a window"
+
+# Scripts: a comment after an action; bounds on the file, the line and the virtual time, with
+# the line at fault; a folder is not a script.
+printf 'tap 5 5 # the tree\nwait 100 # a moment\n  # a whole line\ntype a#b\n' >comments.txt
+expect 0 "" "$exe" --root "$work/root" --script comments.txt
+expect 2 "line 1: longer than 4096 bytes" "$exe" --root "$work/root" --script /dev/zero
+expect 2 "it is a folder" "$exe" --root "$work/root" --script "$work"
+printf 'wait 86400000\n' >day.txt
+expect 0 "" "$exe" --root "$work/root" --script day.txt
+printf 'wait 86400000\ntap 1 1\nwait 1\n' >past-a-day.txt
+expect 2 "line 3: wait: " "$exe" --root "$work/root" --script past-a-day.txt
+printf 'wait 1099511627776\n' >years.txt
+expect 2 "line 1: wait: " "$exe" --root "$work/root" --script years.txt
+for _ in $(seq 80000); do echo "# a comment line"; done >large.txt
+expect 2 "past 1048576 bytes" "$exe" --root "$work/root" --script large.txt
+
+# Another user's private settings file (left by a run with sudo, say) is neither read nor
+# replaced; the run still ends normally.
+if [ "$(id -u)" = 0 ]; then
+  mkdir -p shared/device/Windows
+  chmod 777 shared/device shared/device/Windows
+  head -c 20 /dev/urandom >shared/device/Windows/Kestrovan.cfg
+  chmod 600 shared/device/Windows/Kestrovan.cfg
+  cp shared/device/Windows/Kestrovan.cfg theirs.cfg
+  expect 0 "" "${as_other[@]}" "$exe" --root "$work/shared/device" --screenshot "$work/shared/shot.png"
+  cmp -s theirs.cfg shared/device/Windows/Kestrovan.cfg || fail "another user's settings were replaced"
+  [ "$(stat -c %u:%a shared/device/Windows/Kestrovan.cfg)" = 0:600 ] || fail "owner or mode changed"
+  [ ! -e shared/device/Windows/Kestrovan.cfg.tmp ] || fail "the temporary file was left behind"
+fi
+
+# The command line's screen wins over the profile's.
+expect 0 "" "$exe" --root "$work/root" --device "$profile" --screen 800x300 --screenshot big.png
+[ "$(identify -format '%wx%h' big.png)" = 800x300 ] || fail "--screen lost to the profile"
+echo "hostile: 1 passed, 0 failed"
