@@ -103,6 +103,24 @@ bool ShowsNothing(std::string_view driver) {
          std::end(kInvisibleDrivers);
 }
 
+// A window manager may ignore the largest size the window asked for (and with none, a client
+// may resize any window): SDL's software renderer would then allocate a framebuffer of the new
+// size, past what it can count. The window is put back within its bounds as soon as SDL hears
+// of the size, before anything draws in it.
+int HoldWindowSize(void* window, SDL_Event* event) {
+  if (event->type != SDL_WINDOWEVENT || (event->window.event != SDL_WINDOWEVENT_SIZE_CHANGED &&
+                                         event->window.event != SDL_WINDOWEVENT_RESIZED))
+    return 0;
+  auto* held = static_cast<SDL_Window*>(window);
+  if (SDL_GetWindowFromID(event->window.windowID) != held) return 0;
+  const int width = event->window.data1, height = event->window.data2;
+  if (width > SdlDisplay::kMaxWindowSide || height > SdlDisplay::kMaxWindowSide) {
+    SDL_SetWindowSize(held, std::min(width, SdlDisplay::kMaxWindowSide),
+                      std::min(height, SdlDisplay::kMaxWindowSide));
+  }
+  return 0;
+}
+
 // SDL turns SIGTERM and SIGINT into a quit request; a hang-up (the terminal that started the
 // program was closed) is the same request, so it is passed on as a SIGTERM.
 void ForwardHangUp(int) {
@@ -174,6 +192,7 @@ SdlDisplay::SdlDisplay(int screenWidth, int screenHeight, int scale, const Clock
 
 SdlDisplay::~SdlDisplay() {
   if (hangUpForwarded_) signal(SIGHUP, SIG_DFL);
+  if (watchingSize_) SDL_DelEventWatch(HoldWindowSize, window_);
   DropTexture();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -210,6 +229,9 @@ bool SdlDisplay::Start(std::string* error) {
   }
   SDL_SetWindowMinimumSize(window_, kMinScreenSide * scale_, kMinScreenSide * scale_);
   SDL_SetWindowMaximumSize(window_, kMaxWindowSide, kMaxWindowSide);
+  // Before the renderer's own watch, which draws into the new size at once.
+  SDL_AddEventWatch(HoldWindowSize, window_);
+  watchingSize_ = true;
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) {
     SetErrorText(error, std::string("cannot draw in the window: ") + SDL_GetError());
@@ -313,12 +335,6 @@ bool SdlDisplay::TranslateKey(const SDL_KeyboardEvent& sdl, InputEvent& event) c
 bool SdlDisplay::TranslateWindowEvent(const SDL_WindowEvent& sdl, InputEvent& event) {
   switch (sdl.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
-      // A window manager may ignore the largest size asked for, and a resize past it would
-      // have SDL allocate a framebuffer larger than it can count: the window is put back.
-      if (sdl.data1 > kMaxWindowSide || sdl.data2 > kMaxWindowSide) {
-        SDL_SetWindowSize(window_, std::min(sdl.data1, kMaxWindowSide),
-                          std::min(sdl.data2, kMaxWindowSide));
-      }
       const int width = ScreenSideFromWindow(sdl.data1, scale_);
       const int height = ScreenSideFromWindow(sdl.data2, scale_);
       if (width == screenWidth_ && height == screenHeight_) return false;

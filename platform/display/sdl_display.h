@@ -77,6 +77,7 @@ class SdlDisplay final : public Display {
 
   bool videoStarted_ = false;
   bool hangUpForwarded_ = false;  // SIGHUP reaches the program as SIGTERM does
+  bool watchingSize_ = false;     // the event watch that keeps the window within its bounds
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;

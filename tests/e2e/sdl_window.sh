@@ -62,7 +62,7 @@ wait_for_pixel resized.png 1500 580 C0C0C0
 # A resize far past the largest window is held at the largest (8192 each way).
 xdotool windowsize "$window" 32767 32767
 sleep 0.5
-kill -0 "$app" || fail "the program ended after a huge resize"
+kill -0 "$app" || { cat "$work/app.log" >&2; fail "the program ended after a huge resize"; }
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" -le 8192 ] && [ "$HEIGHT" -le 8192 ] || fail "the window grew to ${WIDTH}x${HEIGHT}"
 xdotool windowsize "$window" 1600 600
