@@ -106,7 +106,7 @@ TEST_F(CategoryTreeTest, ATapOnACategoryShowsItsPageAndTheRootShowsPower) {
 }
 
 struct Step {
-  enum Kind { Tap, Hold, HoldBelow } kind;
+  enum Kind { Tap, Hold, HoldIcon, HoldBelow } kind;
   int page;      // the node, for Tap and Hold
   int selected;  // the node selected afterwards
   int currentPage;
@@ -131,6 +131,13 @@ TEST_P(RightClickTest, FollowsTheRule) {
     ++number;
     if (s.kind == Step::Tap) Tap(CategoryNodes[s.page]);
     if (s.kind == Step::Hold) Hold(CategoryNodes[s.page]);
+    if (s.kind == Step::HoldIcon) {
+      // The icon stands just left of the label.
+      RECT label = TreeNodeRect(MainTree.window, CategoryNodes[s.page]);
+      POINT p{label.left - 8, (label.top + label.bottom) / 2};
+      ClientToScreen(MainTree.window, &p);
+      h.driver().Hold(p.x, p.y);
+    }
     if (s.kind == Step::HoldBelow) {
       RECT r = h.ScreenRect(MainTree.window);
       h.driver().Hold(r.left + 40, r.bottom - 8);
@@ -151,6 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
                         {Step::Tap, PageMemory, PageMemory, PageMemory, 0}}},
         // On another node: the list follows it at once.
         RightClickCase{"on another node", {{Step::Hold, PageSystem, PageSystem, PageSystem, 1}}},
+        // The node's icon is the node as much as its label.
+        RightClickCase{"on another node's icon",
+                       {{Step::HoldIcon, PageMemory, PageMemory, PageMemory, 1}}},
         // Twice in a row: the second selects without switching and leaves the flag set.
         RightClickCase{"twice in a row",
                        {{Step::Hold, PageSystem, PageSystem, PageSystem, 1},
@@ -167,6 +177,65 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return n;
     });
+
+// Each node's image is its page's icon (the root's is the first), the same when selected: read
+// back from the tree, and seen on the screen before and after a tap.
+TEST_F(CategoryTreeTest, ANodeShowsTheSameIconSelectedOrNot) {
+  auto images = [](HTREEITEM node) {
+    TVITEMW item{};
+    item.mask = TVIF_HANDLE | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    item.hItem = node;
+    SendMessageW(MainTree.window, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    return std::pair(item.iImage, item.iSelectedImage);
+  };
+  EXPECT_EQ(images(RootNode), std::pair(0, 0));
+  for (int page = PagePower; page <= PageProcesses; ++page)
+    EXPECT_EQ(images(CategoryNodes[page]), std::pair(page + 1, page + 1)) << page;
+
+  auto icon = [&](HTREEITEM node) {
+    // 16 pixels, 2 left of the label, centred on its row.
+    RECT label = TreeNodeRect(MainTree.window, node);
+    POINT origin{label.left - 18, (label.top + label.bottom) / 2 - 8};
+    ClientToScreen(MainTree.window, &origin);
+    std::vector<std::uint32_t> pixels;
+    for (int y = origin.y; y < origin.y + 16; ++y) {
+      for (int x = origin.x; x < origin.x + 16; ++x)
+        pixels.push_back(h.Pixel(x, y));
+    }
+    return pixels;
+  };
+  const std::vector<std::uint32_t> before = icon(CategoryNodes[PageStorageCards]);
+  Tap(CategoryNodes[PageStorageCards]);
+  ASSERT_EQ(Next(nullptr, TVGN_CARET), CategoryNodes[PageStorageCards]);
+  EXPECT_EQ(icon(CategoryNodes[PageStorageCards]), before);
+  EXPECT_NE(icon(CategoryNodes[PageMemory]), before);
+}
+
+// The nodes are named in the settings file's language; the root is "PDA" in both.
+TEST(CategoryTreeNames, FollowTheSettingsLanguage) {
+  const struct {
+    int language;
+    std::vector<std::u16string> names;
+  } cases[] = {
+      {LanguageEnglish,
+       {u"PDA", u"Power", u"System", u"Memory", u"Storage cards", u"Local settings", u"Processes"}},
+      {LanguageCzech,
+       {u"PDA", u"Napájení", u"Systém", u"Pamět", u"Paměťová média", u"Místní prostředí",
+        u"Procesy"}},
+  };
+  for (const auto& c : cases) {
+    ProgramHarness h;
+    std::vector<std::uint8_t> settings(84, 0);
+    settings[0] = static_cast<std::uint8_t>(c.language);
+    h.WriteDeviceFile("\\Windows\\Kestrovan.cfg", settings);
+    h.Start();
+    std::vector<std::u16string> names = {NodeText(RootNode)};
+    for (HTREEITEM n = Next(RootNode, TVGN_CHILD); n != nullptr; n = Next(n, TVGN_NEXT))
+      names.push_back(NodeText(n));
+    EXPECT_EQ(names, c.names) << "language " << c.language;
+    EXPECT_EQ(h.Finish(), 0);
+  }
+}
 
 TEST_F(CategoryTreeTest, AStaleNodeReadsAsThePowerPage) {
   MainTree.LastSelectedItem.hItem = reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(0x1234));

@@ -22,13 +22,21 @@ std::string LocaleSection(int codePage, const std::string& texts = kCzechLocale)
 }
 
 TEST(LocalePage, NamesTheCodePageAsTheTableDoes) {
+  // Every entry of the table, as it stands (936 says 874; 950 has no number and a space).
   const std::pair<int, std::u16string> cases[] = {
-      {1250, u"1250 - Windows 3.1 Eastern European"},
-      {1252, u"1252 - Windows 3.1 Latin 1 (US, Western Europe)"},
+      {874, u"874 - Thai"},
+      {932, u"932 - Japan"},
       {936, u"874 - Chinese (PRC, Singapore)"},
+      {949, u"949 - Korean"},
       {950, u"Chinese (Taiwan; Hong Kong SAR, PRC) "},
       {1200, u"Unicode (BMP of ISO 10646)"},
-      {874, u"874 - Thai"},
+      {1250, u"1250 - Windows 3.1 Eastern European"},
+      {1251, u"1251 - Windows 3.1 Cyrillic"},
+      {1252, u"1252 - Windows 3.1 Latin 1 (US, Western Europe)"},
+      {1253, u"1253 - Windows 3.1 Greek"},
+      {1254, u"1254 - Windows 3.1 Turkish"},
+      {1255, u"1255 - Hebrew"},
+      {1256, u"1256 - Arabic"},
       {1257, u"1257 - Baltic"},
       {437, u"437"},  // outside the table: its number
   };

@@ -5,6 +5,9 @@
 
 #include "app/main_window.h"
 #include "app/state.h"
+#include "controls/category_tree.h"
+#include "controls/report_list.h"
+#include "harness/controls_reader.h"
 #include "harness/program_harness.h"
 #include "shell/shell.h"
 
@@ -124,6 +127,59 @@ TEST(MainWindow, TheRefreshTimerTicksEverySixtySecondsAlsoWhileHidden) {
   h.display().Resume();
   EXPECT_TRUE(IsWindowVisible(main));
   EXPECT_EQ(GetForegroundWindow(), main);
+  EXPECT_EQ(h.Finish(), 0);
+}
+
+// Refresh fills the current page again and moves neither the page nor the tree's selection.
+TEST(MainWindow, TheRefreshCommandRefillsTheCurrentPage) {
+  ProgramHarness h;
+  h.Start();
+  TapTreeNode(h, MainTree.window, CategoryNodes[PageMemory]);
+  MainList.Clear();
+  ASSERT_EQ(ListRowCount(MainList.window), 0);
+  PostMessageW(h.MainWindow(), WM_COMMAND, CmdRefresh, 0);
+  h.display().Resume();
+  EXPECT_EQ(ListRowCount(MainList.window), 3);
+  EXPECT_EQ(ListColumnCount(MainList.window), 5);  // four and the zero-width placeholder
+  EXPECT_EQ(ListCell(MainList.window, 2, 0), u"Storage memory");
+  EXPECT_EQ(CurrentPage, PageMemory);
+  EXPECT_EQ(
+      reinterpret_cast<HTREEITEM>(SendMessageW(MainTree.window, TVM_GETNEXTITEM, TVGN_CARET, 0)),
+      CategoryNodes[PageMemory]);
+  EXPECT_EQ(h.Finish(), 0);
+}
+
+// The list's colours come from the settings file: its text in the list text colour, its rows
+// and the space below them in the list background.
+TEST(MainWindow, TheListShowsTheSettingsColours) {
+  ProgramHarness h;
+  std::vector<std::uint8_t> settings(84, 0);
+  settings[0] = 1;
+  settings[8] = settings[9] = settings[10] = 0xFF;  // tree background white
+  settings[12] = 0xFF;                              // list text red (0x000000FF)
+  settings[16] = settings[17] = 0xFF;               // list background yellow (0x0000FFFF)
+  h.WriteDeviceFile("\\Windows\\Kestrovan.cfg", settings);
+  h.Start();
+  TapTreeNode(h, MainTree.window, CategoryNodes[PageMemory]);
+  RECT list = h.ScreenRect(MainList.window);
+  RECT row{};
+  row.left = LVIR_BOUNDS;
+  SendMessageW(MainList.window, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+  POINT top{0, row.top};
+  ClientToScreen(MainList.window, &top);
+  int red = 0, yellow = 0, black = 0;
+  for (int y = top.y; y < list.bottom - 2; ++y) {
+    for (int x = list.left + 2; x < list.right - 2; ++x) {
+      const std::uint32_t p = h.Pixel(x, y);
+      red += p == 0xFF0000u;
+      yellow += p == 0xFFFF00u;
+      black += p == 0x000000u;
+    }
+  }
+  EXPECT_GT(red, 20);
+  EXPECT_GT(yellow, (list.right - list.left) * 20);
+  EXPECT_EQ(black, 0);
+  EXPECT_EQ(h.Pixel((list.left + list.right) / 2, list.bottom - 6), 0xFFFF00u);
   EXPECT_EQ(h.Finish(), 0);
 }
 

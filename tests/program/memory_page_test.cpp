@@ -82,6 +82,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {{u"Program memory", u"17,179,869,184", u"4,294,967,296", u"25%"},
                     {u"Virtual memory", u"140,737,488,351,232", u"70,368,744,175,616", u"50%"},
                     {u"Storage memory", u"5,000,000,000", u"4,999,999,999", u"99%"}}},
+        // From 2^24 kilobytes (16 GB) on, megabytes carry single precision's rounding:
+        // 16,777,231 KB is 16384.0107 MB exactly but shows 16384.02; at 3 TB the 40 KB
+        // past 3 * 2^30 KB are lost.
+        MemoryCase{"megabytes from 16 GB",
+                   R"("memory": {"totalPhys": 17179884544, "availPhys": 4294967296,
+                                 "totalVirtual": 3298534924288, "availVirtual": 17179884544},
+                      "store": {"storeSize": 5000000000, "freeSize": 4999999999})",
+                   UnitMegabytes,
+                   {{u"Program memory", u"16384.02 MB", u"4096.00 MB", u"24%"},
+                    {u"Virtual memory", u"3145728.00 MB", u"16384.02 MB", u"0%"},
+                    {u"Storage memory", u"4768.37 MB", u"4768.37 MB", u"99%"}}},
         // A store that cannot be measured keeps its row, without figures.
         MemoryCase{"no object store",
                    R"("memory": {"totalPhys": 33554432, "availPhys": 16777216})",
@@ -96,8 +107,13 @@ TEST(MemoryPage, HeadersFollowTheLanguageAndAlignTheFiguresRight) {
   page.Show(PageMemory);
   ASSERT_EQ(page.Columns(), 4);
   const int formats[] = {LVCFMT_LEFT, LVCFMT_RIGHT, LVCFMT_RIGHT, LVCFMT_RIGHT};
-  for (int column = 0; column < 4; ++column)
+  // 30, 24, 24 and 24 percent of the 485-pixel list, in whole hundredths (4 pixels each).
+  const int widths[] = {120, 96, 96, 96};
+  ASSERT_EQ(MainList.width, 485);
+  for (int column = 0; column < 4; ++column) {
     EXPECT_EQ(ListColumnAt(MainList.window, column).format & LVCFMT_JUSTIFYMASK, formats[column]);
+    EXPECT_EQ(ListColumnAt(MainList.window, column).width, widths[column]) << column;
+  }
   EXPECT_EQ(ListColumnAt(MainList.window, 0).text, u"Typ paměti");
   EXPECT_EQ(page.Cell(0, 0), u"Paměť pro programy");
   EXPECT_EQ(page.Cell(0, 1), u"33,554,432");
