@@ -13,12 +13,16 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 
 # A command prefix running as another user: as root, the nobody account (where permission
-# bits bind); otherwise this user, whom they bind already.
-if [ "$(id -u)" = 0 ]; then
+# bits bind); otherwise this user, whom they bind already. The other user runs a copy of the
+# executable, since the build folder may be closed to it.
+other_user=0
+as_other=(env)
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+  other_user=1
   as_other=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work/home")
-else
-  as_other=(env)
 fi
+cp "$exe" "$work/kestrovan"
+chmod 755 "$work/kestrovan"
 
 # expect CODE PATTERN COMMAND...: the command ends within 20 s with CODE, and its errors say
 # PATTERN.
@@ -42,17 +46,19 @@ bad_roots=("a-file:Not a directory" "/dev/null:Not a directory" "$work/a-file/su
            "$long:File name too long")
 other_roots=("$work/shared/unwritable/root:Permission denied"
              "$work/shared/unreadable:Permission denied" "$work/shared/readonly:Permission denied")
-check_root() {  # root:reason [runner...]
-  local root=${1%%:*} reason=${1#*:}
-  shift
+check_root() {  # executable root:reason [runner...]
+  local program=$1 root=${2%%:*} reason=${2#*:}
+  shift 2
   for mode in --screenshot=shot.png ""; do
-    expect 2 "$reason" "$@" "$exe" --root "$root" ${mode:+"${mode%%=*}" "${mode#*=}"}
+    expect 2 "$reason" "$@" "$program" --root "$root" ${mode:+"${mode%%=*}" "${mode#*=}"}
     grep -qF "device root $root" err.txt || fail "the error does not name $root: $(cat err.txt)"
     [ "$(wc -l <err.txt)" = 1 ] || fail "more than one line for $root: $(cat err.txt)"
   done
 }
-for r in "${bad_roots[@]}"; do check_root "$r" env; done
-for r in "${other_roots[@]}"; do check_root "$r" "${as_other[@]}"; done
+for r in "${bad_roots[@]}"; do check_root "$exe" "$r" env; done
+if [ "$other_user" = 1 ] || [ "$(id -u)" != 0 ]; then
+  for r in "${other_roots[@]}"; do check_root "$work/kestrovan" "$r" "${as_other[@]}"; done
+fi
 
 # No display: the promised message and exit 1, not a window no one sees.
 expect 1 "cannot open a window" "$exe" --root "$work/root"
@@ -75,13 +81,13 @@ expect 2 "past 1048576 bytes" "$exe" --root "$work/root" --script large.txt
 
 # Another user's private settings file (left by a run with sudo, say) is neither read nor
 # replaced; the run still ends normally.
-if [ "$(id -u)" = 0 ]; then
+if [ "$other_user" = 1 ]; then
   mkdir -p shared/device/Windows
   chmod 777 shared/device shared/device/Windows
   head -c 20 /dev/urandom >shared/device/Windows/Kestrovan.cfg
   chmod 600 shared/device/Windows/Kestrovan.cfg
   cp shared/device/Windows/Kestrovan.cfg theirs.cfg
-  expect 0 "" "${as_other[@]}" "$exe" --root "$work/shared/device" --screenshot "$work/shared/shot.png"
+  expect 0 "" "${as_other[@]}" "$work/kestrovan" --root "$work/shared/device" --screenshot "$work/shared/shot.png"
   cmp -s theirs.cfg shared/device/Windows/Kestrovan.cfg || fail "another user's settings were replaced"
   [ "$(stat -c %u:%a shared/device/Windows/Kestrovan.cfg)" = 0:600 ] || fail "owner or mode changed"
   [ ! -e shared/device/Windows/Kestrovan.cfg.tmp ] || fail "the temporary file was left behind"
