@@ -16,12 +16,6 @@ namespace kv {
 
 namespace {
 
-struct Line {
-  std::string verb;
-  std::string rest;
-  std::vector<std::string> words;
-};
-
 bool ToInt(const std::string& s, long long min, long long max, long long& out) {
   const char* end = s.data() + s.size();
   auto [p, ec] = std::from_chars(s.data(), end, out);
@@ -35,9 +29,9 @@ struct Context {
   long long waited = 0;  // virtual milliseconds the script's waits have passed so far
 };
 
-using Action = bool (*)(const Line&, Context&);
+using Action = bool (*)(const ScriptLine&, Context&);
 
-bool Point(const Line& line, Context& c, long long& x, long long& y) {
+bool Point(const ScriptLine& line, Context& c, long long& x, long long& y) {
   if (line.words.size() != 2 || !ToInt(line.words[0], 0, 65535, x) ||
       !ToInt(line.words[1], 0, 65535, y)) {
     c.error = "expects X Y";
@@ -46,7 +40,7 @@ bool Point(const Line& line, Context& c, long long& x, long long& y) {
   return true;
 }
 
-bool Wait(const Line& line, Context& c) {
+bool Wait(const ScriptLine& line, Context& c) {
   long long ms;
   if (line.words.size() != 1 || !ToInt(line.words[0], 0, kMaxScriptVirtualMs, ms)) {
     c.error = "expects milliseconds, 0 to " + std::to_string(kMaxScriptVirtualMs);
@@ -62,21 +56,21 @@ bool Wait(const Line& line, Context& c) {
   return true;
 }
 
-bool Tap(const Line& line, Context& c) {
+bool Tap(const ScriptLine& line, Context& c) {
   long long x, y;
   if (!Point(line, c, x, y)) return false;
   c.driver.Tap(static_cast<int>(x), static_cast<int>(y));
   return true;
 }
 
-bool Hold(const Line& line, Context& c) {
+bool Hold(const ScriptLine& line, Context& c) {
   long long x, y;
   if (!Point(line, c, x, y)) return false;
   c.driver.Hold(static_cast<int>(x), static_cast<int>(y));
   return true;
 }
 
-bool Key(const Line& line, Context& c) {
+bool Key(const ScriptLine& line, Context& c) {
   if (line.words.size() != 1 || !c.driver.Key(line.words[0])) {
     c.error = "unknown key";
     return false;
@@ -84,12 +78,12 @@ bool Key(const Line& line, Context& c) {
   return true;
 }
 
-bool Type(const Line& line, Context& c) {
+bool Type(const ScriptLine& line, Context& c) {
   c.driver.Type(ToUtf16(line.rest));
   return true;
 }
 
-bool Resize(const Line& line, Context& c) {
+bool Resize(const ScriptLine& line, Context& c) {
   long long w, h;
   if (line.words.size() != 2 || !ToInt(line.words[0], 64, 4096, w) ||
       !ToInt(line.words[1], 64, 4096, h)) {
@@ -100,7 +94,7 @@ bool Resize(const Line& line, Context& c) {
   return true;
 }
 
-bool Screenshot(const Line& line, Context& c) {
+bool Screenshot(const ScriptLine& line, Context& c) {
   if (line.rest.empty() || c.platform.gdi == nullptr) {
     c.error = "expects a file name";
     return false;
@@ -108,7 +102,7 @@ bool Screenshot(const Line& line, Context& c) {
   return c.platform.gdi->screen().WritePng(line.rest, &c.error);
 }
 
-bool Dump(const Line& line, Context& c) {
+bool Dump(const ScriptLine& line, Context& c) {
   if (line.rest.empty()) {
     c.error = "expects a file name";
     return false;
@@ -116,7 +110,7 @@ bool Dump(const Line& line, Context& c) {
   return WriteUiDump(c.platform, line.rest, c.error);
 }
 
-bool Close(const Line&, Context& c) {
+bool Close(const ScriptLine&, Context& c) {
   c.driver.Close();
   return true;
 }
@@ -151,8 +145,9 @@ std::string_view WithoutComment(std::string_view text) {
   return text;
 }
 
-Line Split(std::string_view text) {
-  Line line;
+ScriptLine Split(int number, std::string_view text) {
+  ScriptLine line;
+  line.number = number;
   std::size_t start = text.find_first_not_of(" \t");
   std::size_t verbEnd = text.find_first_of(" \t", start);
   line.verb = text.substr(
@@ -169,12 +164,6 @@ Line Split(std::string_view text) {
   return line;
 }
 
-struct ScriptLine {
-  int number;
-  Line line;
-  const Verb* verb;
-};
-
 std::string LineError(int number, const std::string& what) {
   return "line " + std::to_string(number) + ": " + what;
 }
@@ -186,12 +175,18 @@ const Verb* FindVerb(std::string_view name) {
   return nullptr;
 }
 
-// Reads the whole script within its bounds and splits it into actions, so that nothing runs
-// from a script that cannot be read to its end.
+}  // namespace
+
 bool ReadScript(std::istream& script, std::vector<ScriptLine>& out, std::string& error) {
-  std::string bytes(kMaxScriptBytes + 1, '\0');
-  script.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(script.gcount()));
+  out.clear();
+  // Read in pieces until the end or past the bound, so that a short script costs little.
+  std::string bytes;
+  std::string piece(64 * 1024, '\0');
+  while (bytes.size() <= kMaxScriptBytes) {
+    script.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    bytes.append(piece.data(), static_cast<std::size_t>(script.gcount()));
+    if (!script) break;
+  }
   const bool unread = script.bad();
   const bool tooLarge = bytes.size() > kMaxScriptBytes;
   if (tooLarge) bytes.resize(kMaxScriptBytes);
@@ -219,13 +214,12 @@ bool ReadScript(std::istream& script, std::vector<ScriptLine>& out, std::string&
     }
     text = WithoutComment(text);
     if (text.find_first_not_of(" \t") == std::string_view::npos) continue;
-    Line line = Split(text);
-    const Verb* verb = FindVerb(line.verb);
-    if (verb == nullptr) {
+    ScriptLine line = Split(number, text);
+    if (FindVerb(line.verb) == nullptr) {
       error = LineError(number, "unknown action \"" + line.verb + "\"");
       return false;
     }
-    out.push_back({number, std::move(line), verb});
+    out.push_back(std::move(line));
   }
   if (tooLarge) {
     error = LineError(number, tooLargeText);
@@ -238,15 +232,13 @@ bool ReadScript(std::istream& script, std::vector<ScriptLine>& out, std::string&
   return true;
 }
 
-}  // namespace
-
 bool RunScript(std::istream& script, Driver& driver, Platform& platform, std::string& error) {
   std::vector<ScriptLine> lines;
   if (!ReadScript(script, lines, error)) return false;
   Context c{driver, platform, {}};
-  for (const ScriptLine& s : lines) {
-    if (!s.verb->action(s.line, c)) {
-      error = LineError(s.number, s.line.verb + ": " + c.error);
+  for (const ScriptLine& line : lines) {
+    if (!FindVerb(line.verb)->action(line, c)) {
+      error = LineError(line.number, line.verb + ": " + c.error);
       return false;
     }
   }

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <istream>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -31,7 +32,21 @@ inline constexpr long long kMaxScriptVirtualMs = 24LL * 60 * 60 * 1000;
 class Driver;
 struct Platform;
 
-// Runs the script; false with a message naming the line when a line cannot be carried out.
+// One action of a script: its verb (one of those above), the rest of its line without the
+// comment, and that rest split into words.
+struct ScriptLine {
+  int number = 0;  // the line in the file, from 1
+  std::string verb;
+  std::string rest;
+  std::vector<std::string> words;
+};
+
+// Reads a whole script within its bounds into its actions; false with a message naming the
+// line when it goes past a bound, cannot be read or names an unknown action.
+bool ReadScript(std::istream& script, std::vector<ScriptLine>& lines, std::string& error);
+
+// Reads the script, then runs it; false with a message naming the line when a line cannot be
+// read or carried out. Nothing runs from a script that cannot be read to its end.
 bool RunScript(std::istream& script, Driver& driver, Platform& platform, std::string& error);
 
 }  // namespace kv
