@@ -60,6 +60,22 @@ TEST(SdlDisplayOpen, FailsReadablyWithoutADisplay) {
   EXPECT_NE(error.find("cannot open a display"), std::string::npos) << error;
 }
 
+// With no display SDL would fall back to a driver that shows nothing, and the program would
+// run for ever unseen; such a driver serves only when SDL_VIDEODRIVER asks for it.
+TEST(SdlDisplayOpen, AnInvisibleDriverServesOnlyWhenAskedFor) {
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  RealClock clock;
+  std::string error;
+  EXPECT_EQ(SdlDisplay::Open(640, 240, 2, clock, &error), nullptr);
+  EXPECT_NE(error.find("cannot open a display"), std::string::npos) << error;
+  for (const char* asked : {"offscreen", "dummy"}) {
+    setenv("SDL_VIDEODRIVER", asked, 1);
+    EXPECT_NE(SdlDisplay::Open(640, 240, 2, clock, &error), nullptr) << asked << ": " << error;
+  }
+}
+
 TEST(SdlDisplayOpen, RefusesSizesOutOfRange) {
   RealClock clock;
   std::string error;
@@ -67,6 +83,9 @@ TEST(SdlDisplayOpen, RefusesSizesOutOfRange) {
   EXPECT_NE(error.find("screen"), std::string::npos);
   EXPECT_EQ(SdlDisplay::Open(640, 240, 0, clock, &error), nullptr);
   EXPECT_NE(error.find("scale"), std::string::npos);
+  // The window would pass 8192 pixels.
+  EXPECT_EQ(SdlDisplay::Open(2048, 240, 5, clock, &error), nullptr);
+  EXPECT_NE(error.find("8192"), std::string::npos) << error;
 }
 
 SDL_Window* FindDisplayWindow() {
