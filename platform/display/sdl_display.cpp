@@ -61,9 +61,12 @@ constexpr ModifierPair kModifiers[] = {
 // The device's buttons: 0 is the stylus tip (left), 1 the alternate (right); -1 for the rest.
 int DeviceButtonFromSdl(int sdlButton) {
   switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    default: return -1;
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    default:
+      return -1;
   }
 }
 
@@ -281,11 +284,15 @@ bool SdlDisplay::NextSdlEvent(SDL_Event& sdl, std::uint64_t deadlineMs) {
 bool SdlDisplay::Translate(const SDL_Event& sdl, InputEvent& event) {
   switch (sdl.type) {
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: return TranslateButton(sdl.button, event);
-    case SDL_MOUSEMOTION: return TranslateMotion(sdl.motion, event);
+    case SDL_MOUSEBUTTONUP:
+      return TranslateButton(sdl.button, event);
+    case SDL_MOUSEMOTION:
+      return TranslateMotion(sdl.motion, event);
     case SDL_KEYDOWN:
-    case SDL_KEYUP: return TranslateKey(sdl.key, event);
-    case SDL_WINDOWEVENT: return TranslateWindowEvent(sdl.window, event);
+    case SDL_KEYUP:
+      return TranslateKey(sdl.key, event);
+    case SDL_WINDOWEVENT:
+      return TranslateWindowEvent(sdl.window, event);
     case SDL_RENDER_DEVICE_RESET:
       DropTexture();
       Redraw();
@@ -294,7 +301,8 @@ bool SdlDisplay::Translate(const SDL_Event& sdl, InputEvent& event) {
       event = InputEvent{};
       event.type = InputEvent::Type::CloseAll;
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -346,12 +354,15 @@ bool SdlDisplay::TranslateWindowEvent(const SDL_WindowEvent& sdl, InputEvent& ev
       event.height = height;
       return true;
     }
-    case SDL_WINDOWEVENT_EXPOSED: Redraw(); return false;
+    case SDL_WINDOWEVENT_EXPOSED:
+      Redraw();
+      return false;
     case SDL_WINDOWEVENT_CLOSE:
       event = InputEvent{};
       event.type = InputEvent::Type::CloseAll;
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
