@@ -181,7 +181,7 @@ bool ReadScript(std::istream& script, std::vector<ScriptLine>& out, std::string&
   out.clear();
   // Read in pieces until the end or past the bound, so that a short script costs little.
   std::string bytes;
-  std::string piece(64 * 1024, '\0');
+  std::string piece(std::size_t{64} * 1024, '\0');
   while (bytes.size() <= kMaxScriptBytes) {
     script.read(piece.data(), static_cast<std::streamsize>(piece.size()));
     bytes.append(piece.data(), static_cast<std::size_t>(script.gcount()));
