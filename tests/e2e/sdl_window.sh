@@ -71,6 +71,13 @@ xdotool windowsize "$window" 1600 600
 env -u DISPLAY "$exe" --root "$work/root" --screenshot second.png --dump-ui second.json \
   || fail "the second copy exited $?"
 grep -q 'Velquor Kestrovan is already running' second.json || fail "no already-running message"
+# So is one that names the root another way, with another runtime folder or none usable.
+ln -s "$work/root" "$work/link"
+for runtime in "$work" /nonexistent; do
+  (cd / && env -u DISPLAY XDG_RUNTIME_DIR="$runtime" "$exe" --root "${work#/}/link/../root/" \
+     --screenshot "$work/third.png" --dump-ui "$work/third.json") || fail "the third copy exited $?"
+  grep -q 'Velquor Kestrovan is already running' third.json || fail "a copy ran beside the first"
+done
 
 # Switching the device off (SIGTERM arrives as a quit request) saves the settings.
 kill -TERM "$app"
