@@ -1,5 +1,5 @@
 // The parsers of the host's /proc and /etc texts on arbitrary bytes: meminfo and status lines,
-// os-release values, cgroup membership and cpuinfo. None may crash or read past the text, and
+// os-release values, cgroup membership, cpuinfo, the processor list and statm. None may crash or read past the text, and
 // what each gives back must be made of the text's own bytes.
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto path = kv::host::CgroupPath(text, controller))
       Require(path->starts_with('/') && text.find(*path) != text.npos);
   }
+  if (const auto count = kv::host::CpuListCount(text)) Require(*count >= 1);
+  kv::host::StatmSize(text);
   for (const std::string_view machine : {"x86_64", "aarch64", "armv7l"})
     kv::host::ProcessorModelOf(machine, text);
   return 0;

@@ -131,7 +131,8 @@ class Device {
   virtual std::vector<StorageMedium> Media() const = 0;
   // A card's space now; nullopt when it cannot be measured (it was removed, say).
   virtual std::optional<DiskSpace> MediumSpace(const StorageMedium& medium) const = 0;
-  virtual LocaleFacts Locale() const = 0;
+  // The locale does not change while the device runs; the facts live as long as the device.
+  virtual const LocaleFacts& Locale() const = 0;
   // The live processes, in the device's own order; processes that have ended are not listed.
   virtual std::vector<ProcessInfo> Processes() const = 0;
   // The process with this number, if it still has this start time; null when it has ended or

@@ -5,7 +5,14 @@
 #include <cstring>
 #include <utility>
 
+#include "device/host_kept.h"
+
 namespace kv {
+
+HostDevice::HostDevice(const ScreenInfo& screen, HostPaths paths)
+    : screen_(screen), paths_(std::move(paths)), kept_(std::make_unique<Kept>(paths_)) {}
+
+HostDevice::~HostDevice() = default;
 
 std::string HostDevice::Name() const {
   utsname names{};

@@ -1,12 +1,12 @@
-// The Linux machine the platform runs on, as a device. Every query reads its sources afresh
-// (they are small kernel files, and a cached answer would only be a staler one), except the
-// processor's model, which cannot change.
+// The Linux machine the platform runs on, as a device. What can change while the machine runs
+// (the battery, memory, free space, the cards, the host name) is read afresh at every query;
+// what cannot (the processor, the firmware's names, the process's locale) is read once. The
+// kernel files that queries read again and again are held open between queries (host_kept.h).
 #pragma once
 
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <utility>
 
 #include "device/device.h"
 
@@ -14,8 +14,11 @@ namespace kv {
 
 class HostDevice final : public Device {
  public:
-  explicit HostDevice(const ScreenInfo& screen, HostPaths paths = {})
-      : screen_(screen), paths_(std::move(paths)) {}
+  explicit HostDevice(const ScreenInfo& screen, HostPaths paths = {});
+  ~HostDevice() override;
+  HostDevice(const HostDevice&) = delete;
+  HostDevice& operator=(const HostDevice&) = delete;
+
   // The machine's host name.
   std::string Name() const override;
   ScreenInfo Screen() const override { return screen_; }
@@ -25,23 +28,17 @@ class HostDevice final : public Device {
   std::optional<StoreFacts> ObjectStore(const std::string& rootHostPath) const override;
   std::vector<StorageMedium> Media() const override;  // host_media.cpp
   std::optional<DiskSpace> MediumSpace(const StorageMedium& medium) const override;
-  LocaleFacts Locale() const override;  // host_locale.cpp
+  const LocaleFacts& Locale() const override;           // host_locale.cpp
   std::vector<ProcessInfo> Processes() const override;  // host_processes.cpp
   std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id, std::uint64_t startTime) override;
 
- private:
-  // The processor's level and revision, from /proc/cpuinfo: the hardware does not change
-  // while the system runs, and on x86 the kernel samples every processor's clock to answer.
-  struct ProcessorModel {
-    std::uint16_t level = 0;
-    std::uint16_t revision = 0;
-  };
-  ProcessorModel Model() const;
+  // What the device keeps between queries; complete only inside the device library.
+  struct Kept;
 
+ private:
   ScreenInfo screen_;
   HostPaths paths_;
-  mutable std::once_flag modelRead_;
-  mutable ProcessorModel model_;
+  std::unique_ptr<Kept> kept_;
 };
 
 }  // namespace kv

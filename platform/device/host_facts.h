@@ -54,6 +54,14 @@ std::uint64_t UserAddressSpaceSize();
 // at the type's maximum; nullopt when the key is missing or its line is not a kB count.
 std::optional<std::uint64_t> KilobyteField(std::string_view text, std::string_view key);
 
+// How many processors a kernel CPU list names ("0-3,8,10-11" is 7, /sys/devices/system/cpu/
+// online); nullopt for anything that is not such a list.
+std::optional<std::uint32_t> CpuListCount(std::string_view text);
+
+// The first field of /proc/<pid>/statm, the pages of the process's address space in use;
+// nullopt when the text does not start with a number.
+std::optional<std::uint64_t> StatmSize(std::string_view text);
+
 // A variable of an os-release file with its quotes and escapes undone; the last well-formed
 // assignment wins (one with an unclosed quote is skipped). nullopt when there is none.
 std::optional<std::string> OsReleaseValue(std::string_view text, std::string_view key);

@@ -20,11 +20,13 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "device/host_device.h"
+#include "device/host_kept.h"
 #include "device/host_locale.h"
 
 namespace kv {
@@ -323,8 +325,10 @@ LocaleFacts LocaleFactsFor(std::string_view posixName) {
 
 }  // namespace host
 
-LocaleFacts HostDevice::Locale() const {
-  return host::LocaleFactsFor(host::ProcessLocaleName());
+const LocaleFacts& HostDevice::Locale() const {
+  std::call_once(kept_->locale.read,
+                 [this] { kept_->locale.facts = host::LocaleFactsFor(host::ProcessLocaleName()); });
+  return kept_->locale.facts;
 }
 
 }  // namespace kv

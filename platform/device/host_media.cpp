@@ -8,6 +8,7 @@
 // A card mounted over is out of reach, and so no longer a card.
 #include <fcntl.h>
 #include <libmount.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -25,6 +27,7 @@
 #include "base/unique_fd.h"
 #include "device/host_device.h"
 #include "device/host_files.h"
+#include "device/host_kept.h"
 
 namespace kv {
 namespace {
@@ -33,6 +36,8 @@ namespace stdfs = std::filesystem;
 
 // Containers can have thousands of mounts; past this many the table is not read further.
 constexpr std::size_t kMaxMounts = 8192;
+// As many mounts with long paths; a table beyond this is not read.
+constexpr std::size_t kMaxMountTableBytes = std::size_t{8} << 20;
 // Deeper than any sysfs device path: a bound on walking up a strange tree.
 constexpr int kMaxDeviceDepth = 64;
 
@@ -57,26 +62,26 @@ int SkipBrokenLine(libmnt_table*, const char*, int) {
   return 1;
 }
 
-// The open stream of a plain file, or null. Opened here rather than by libmount, so that a
-// pipe planted in a test tree cannot block the read.
-std::unique_ptr<std::FILE, FileClose> OpenPlainFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return nullptr;
-  struct stat info {};
-  std::FILE* file = nullptr;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) file = ::fdopen(fd, "r");
-  if (file == nullptr) ::close(fd);
-  return std::unique_ptr<std::FILE, FileClose>(file);
-}
-
-// The mount table, or null when it cannot be read.
-Table ReadMountTable(const std::string& path) {
-  const auto file = OpenPlainFile(path);
+// The mount table in the text of a mountinfo file, or null when it cannot be parsed.
+Table ParseMountTable(std::string& text, const std::string& path) {
+  // A stream over no bytes is refused; a table of no mounts needs none.
+  if (text.empty()) text = "\n";
+  const std::unique_ptr<std::FILE, FileClose> file(::fmemopen(text.data(), text.size(), "r"));
   Table table(file ? mnt_new_table() : nullptr);
   if (!table) return nullptr;
   mnt_table_set_parser_errcb(table.get(), SkipBrokenLine);
   if (mnt_table_parse_stream(table.get(), file.get(), path.c_str()) != 0) return nullptr;
   return table;
+}
+
+// Whether the kernel's mount table held open in `file` may have changed since it was last
+// asked: the kernel marks a mount or an unmount as a priority event on the open table.
+bool MountsMayHaveChanged(const host::KernelFile& file) {
+  if (file.kept() < 0) return true;
+  pollfd watch{file.kept(), POLLPRI, 0};
+  // Ready means changed (POLLPRI and POLLERR, which clears the mark); an error counts as a
+  // change too.
+  return ::poll(&watch, 1, 0) != 0;
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -199,11 +204,17 @@ std::uint64_t Bytes(std::uint64_t blocks, std::uint64_t blockSize) {
 }  // namespace
 
 std::vector<StorageMedium> HostDevice::Media() const {
-  std::vector<StorageMedium> media;
-  if (const Table table = ReadMountTable(paths_.procRoot + "/self/mountinfo")) {
-    for (std::string& target : CardMountPoints(table.get(), paths_.sysRoot))
-      media.push_back({CardName(media.size()), std::move(target)});
+  Kept::Media& kept = kept_->media;
+  const std::lock_guard<std::mutex> hold(kept.lock);
+  if (!kept.cardMounts || MountsMayHaveChanged(kept.mountInfo)) {
+    kept.cardMounts.emplace();
+    std::optional<std::string> text = kept.mountInfo.Read(kMaxMountTableBytes);
+    if (const Table table = text ? ParseMountTable(*text, kept.mountInfo.path()) : nullptr)
+      *kept.cardMounts = CardMountPoints(table.get(), paths_.sysRoot);
   }
+  std::vector<StorageMedium> media;
+  for (const std::string& target : *kept.cardMounts)
+    media.push_back({CardName(media.size()), target});
   return media;
 }
 

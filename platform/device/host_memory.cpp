@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "device/host_device.h"
 #include "device/host_facts.h"
 #include "device/host_files.h"
+#include "device/host_kept.h"
 
 namespace kv {
 namespace host {
@@ -23,6 +25,10 @@ constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
 constexpr std::size_t kMaxProcTextBytes = 1 << 20;
 // Deeper than any cgroup tree a system manager builds.
 constexpr std::size_t kMaxCgroupDepth = 64;
+// v1 writes "no limit" as the largest page-aligned count below 2^63; no machine has 2^62 bytes.
+constexpr std::uint64_t kNoLimitFrom = std::uint64_t{1} << 62;
+// A cgroup attribute or statm is one short line.
+constexpr std::size_t kMaxAttributeBytes = 256;
 
 std::uint64_t SaturatedProduct(std::uint64_t a, std::uint64_t b) {
   std::uint64_t product = 0;
@@ -83,28 +89,42 @@ std::vector<std::string> CgroupFolders(std::string_view path) {
   return folders;
 }
 
-std::optional<std::uint64_t> ByteCount(const std::string& path) {
-  const std::optional<std::string> text = ReadAttribute(path);
+std::optional<std::uint64_t> ByteCount(KernelFile& file) {
+  const std::optional<std::string> text = file.Read(kMaxAttributeBytes);
   if (!text) return std::nullopt;
-  const std::optional<std::int64_t> value = ParseNumber(*text, 0, kLargest);
+  const std::optional<std::int64_t> value = ParseNumber(TrimSpace(*text), 0, kLargest);
   if (!value) return std::nullopt;
   return static_cast<std::uint64_t>(*value);
 }
 
-CgroupBound CgroupMemoryBound(const HostPaths& paths) {
-  CgroupBound bound;
-  const std::optional<std::string> membership =
-      ReadHostFile(paths.procRoot + "/self/cgroup", kMaxProcTextBytes);
-  if (!membership) return bound;
+using CgroupLevel = HostDevice::Kept::CgroupLevel;
+
+// The folders of the cgroups in `membership` that have a memory limit file.
+std::vector<CgroupLevel> LimitedLevels(const HostPaths& paths, std::string_view membership) {
+  std::vector<CgroupLevel> levels;
   for (const Hierarchy& hierarchy : kHierarchies) {
-    const std::optional<std::string> path = CgroupPath(*membership, hierarchy.controller);
+    const std::optional<std::string> path = CgroupPath(membership, hierarchy.controller);
     if (!path) continue;
     for (const std::string& folder : CgroupFolders(*path)) {
       const std::string at = paths.sysRoot + hierarchy.mount + folder + "/";
-      // "max", v2's word for no limit, is no number, and so no limit here.
-      if (const std::optional<std::uint64_t> limit = ByteCount(at + hierarchy.limitFile))
-        bound.Tighten(*limit, ByteCount(at + hierarchy.usageFile));
+      CgroupLevel level{KernelFile(at + hierarchy.limitFile), KernelFile(at + hierarchy.usageFile)};
+      if (level.limit.Read(kMaxAttributeBytes)) levels.push_back(std::move(level));
     }
+  }
+  return levels;
+}
+
+CgroupBound CgroupMemoryBound(const HostPaths& paths, HostDevice::Kept::Memory& kept) {
+  CgroupBound bound;
+  std::optional<std::string> membership = kept.membership.Read(kMaxProcTextBytes);
+  if (membership != kept.membershipSeen) {
+    kept.levels = membership ? LimitedLevels(paths, *membership) : std::vector<CgroupLevel>{};
+    kept.membershipSeen = std::move(membership);
+  }
+  for (CgroupLevel& level : kept.levels) {
+    // "max", v2's word for no limit, is no number, and so no limit here.
+    const std::optional<std::uint64_t> limit = ByteCount(level.limit);
+    if (limit && *limit < kNoLimitFrom) bound.Tighten(*limit, ByteCount(level.usage));
   }
   return bound;
 }
@@ -129,20 +149,30 @@ std::uint64_t PhysicalAvailable(std::string_view meminfo, const CgroupBound& bou
   return std::min({*available, bound.room.value_or(kMost), total});
 }
 
+std::uint64_t PageBytes() {
+  static const std::uint64_t bytes = [] {
+    const long size = ::sysconf(_SC_PAGESIZE);
+    return size > 0 ? static_cast<std::uint64_t>(size) : 4096;
+  }();
+  return bytes;
+}
+
 std::uint64_t VirtualTotal() {
+  // The machine does not change while it runs.
+  static const std::uint64_t space = UserAddressSpaceSize();
   rlimit limit{};
   const bool limited = ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
-  const std::uint64_t space = UserAddressSpaceSize();
   return limited ? std::min<std::uint64_t>(space, limit.rlim_cur) : space;
 }
 
-std::uint64_t VirtualAvailable(const std::string& procRoot, std::uint64_t total) {
-  const std::optional<std::string> status =
-      ReadHostFile(procRoot + "/self/status", kMaxProcTextBytes);
-  const std::optional<std::uint64_t> used =
-      status ? KilobyteField(*status, "VmSize") : std::nullopt;
-  if (!used) return 0;
-  return total > *used ? total - *used : 0;
+// What the process maps, from statm: its pages are as many as status's VmSize, at a fraction
+// of the kernel's work.
+std::uint64_t VirtualAvailable(KernelFile& statm, std::uint64_t total) {
+  const std::optional<std::string> text = statm.Read(kMaxAttributeBytes);
+  const std::optional<std::uint64_t> pages = text ? StatmSize(*text) : std::nullopt;
+  if (!pages) return 0;
+  const std::uint64_t used = SaturatedProduct(*pages, PageBytes());
+  return total > used ? total - used : 0;
 }
 
 }  // namespace
@@ -162,6 +192,13 @@ std::optional<std::uint64_t> KilobyteField(std::string_view text, std::string_vi
     return SaturatedProduct(kilobytes, 1024);
   }
   return std::nullopt;
+}
+
+std::optional<std::uint64_t> StatmSize(std::string_view text) {
+  const std::size_t end = std::min(text.find_first_of(" \n"), text.size());
+  const std::optional<std::int64_t> pages = ParseNumber(text.substr(0, end), 0, kLargest);
+  if (!pages) return std::nullopt;
+  return static_cast<std::uint64_t>(*pages);
 }
 
 std::optional<std::string> CgroupPath(std::string_view text, std::string_view controller) {
@@ -189,14 +226,15 @@ std::optional<std::string> CgroupPath(std::string_view text, std::string_view co
 }  // namespace host
 
 MemoryFacts HostDevice::Memory() const {
-  const std::string meminfo =
-      host::ReadHostFile(paths_.procRoot + "/meminfo", host::kMaxProcTextBytes).value_or("");
-  const host::CgroupBound bound = host::CgroupMemoryBound(paths_);
+  Kept::Memory& kept = kept_->memory;
+  const std::lock_guard<std::mutex> hold(kept.lock);
+  const std::string meminfo = kept.meminfo.Read(host::kMaxProcTextBytes).value_or("");
+  const host::CgroupBound bound = host::CgroupMemoryBound(paths_, kept);
   MemoryFacts facts;
   facts.totalPhys = host::PhysicalTotal(meminfo, bound);
   facts.availPhys = host::PhysicalAvailable(meminfo, bound, facts.totalPhys);
   facts.totalVirtual = host::VirtualTotal();
-  facts.availVirtual = host::VirtualAvailable(paths_.procRoot, facts.totalVirtual);
+  facts.availVirtual = host::VirtualAvailable(kept.statm, facts.totalVirtual);
   return facts;
 }
 

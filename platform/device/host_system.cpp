@@ -19,6 +19,7 @@
 #include "device/host_device.h"
 #include "device/host_facts.h"
 #include "device/host_files.h"
+#include "device/host_kept.h"
 
 namespace kv {
 namespace host {
@@ -35,6 +36,7 @@ constexpr std::uint64_t kDefaultMmapMinAddr = 0x10000;
 
 // Small files; the bounds only stop a strange tree from making us read without end.
 constexpr std::size_t kMaxTextBytes = std::size_t{64} * 1024;
+constexpr std::size_t kMaxAttributeBytes = 256;
 // /proc/cpuinfo holds a block of about 1.5 KiB per processor, and only the first is read: the
 // kernel formats the rest only if asked, which on a large machine costs milliseconds.
 constexpr std::size_t kCpuinfoStartBytes = std::size_t{16} * 1024;
@@ -285,8 +287,8 @@ std::optional<std::string> OsName(const std::string& path) {
   return std::nullopt;
 }
 
-std::optional<std::string> HostName(const std::string& procRoot) {
-  const std::optional<std::string> raw = ReadAttribute(procRoot + "/sys/kernel/hostname");
+std::optional<std::string> HostName(KernelFile& file) {
+  const std::optional<std::string> raw = file.Read(kMaxAttributeBytes);
   if (!raw) return std::nullopt;
   const std::string_view name = TrimSpace(*raw);
   // The kernel's name for a host nobody has named.
@@ -294,16 +296,11 @@ std::optional<std::string> HostName(const std::string& procRoot) {
   return std::string(name);
 }
 
-// Without DMI: "Debian GNU/Linux 12 (bookworm) on myhost", either half alone when the other is
-// unknown.
-std::optional<std::string> DistributionAndHost(const HostPaths& paths) {
-  std::optional<std::string> os = OsName(paths.osRelease);
-  const std::optional<std::string> host = HostName(paths.procRoot);
-  if (!host) return os;
-  return os.value_or("Linux") + " on " + *host;
-}
-
-std::uint32_t OnlineProcessors() {
+// The kernel's list of the processors online; what the C library says when it cannot be read.
+std::uint32_t OnlineProcessors(KernelFile& file) {
+  const std::optional<std::string> list = file.Read(kMaxTextBytes);
+  if (const std::optional<std::uint32_t> count = list ? CpuListCount(*list) : std::nullopt)
+    return *count;
   const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
   return count > 0 ? static_cast<std::uint32_t>(count) : 1;
 }
@@ -314,12 +311,12 @@ std::uint32_t PageSize() {
 }
 
 // The lowest address mmap hands out.
-std::uint64_t MinimumAddress(const std::string& procRoot, std::uint64_t userSpaceBytes) {
-  const std::optional<std::string> text =
-      ReadAttribute(procRoot + "/sys/vm/mmap_min_addr", kMaxTextBytes);
+std::uint64_t MinimumAddress(KernelFile& file, std::uint64_t userSpaceBytes) {
+  const std::optional<std::string> text = file.Read(kMaxTextBytes);
   const auto limit = static_cast<std::int64_t>(
       std::min<std::uint64_t>(userSpaceBytes - 1, std::numeric_limits<std::int64_t>::max()));
-  const std::optional<std::int64_t> value = text ? ParseNumber(*text, 0, limit) : std::nullopt;
+  const std::optional<std::int64_t> value =
+      text ? ParseNumber(TrimSpace(*text), 0, limit) : std::nullopt;
   return value ? static_cast<std::uint64_t>(*value) : kDefaultMmapMinAddr;
 }
 
@@ -352,6 +349,26 @@ std::uint64_t UserAddressSpaceSize() {
   return UserAddressSpaceSize(ThisMachine());
 }
 
+std::optional<std::uint32_t> CpuListCount(std::string_view text) {
+  text = TrimSpace(text);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t count = 0;
+  while (!text.empty()) {
+    const std::size_t comma = std::min(text.find(','), text.size());
+    std::string_view range = text.substr(0, comma);
+    text = comma < text.size() ? text.substr(comma + 1) : std::string_view();
+    const std::size_t dash = range.find('-');
+    constexpr std::int64_t kMaxCpu = std::numeric_limits<std::uint32_t>::max();
+    const auto first = ParseNumber(range.substr(0, dash), 0, kMaxCpu);
+    const auto last =
+        dash == std::string_view::npos ? first : ParseNumber(range.substr(dash + 1), 0, kMaxCpu);
+    if (!first || !last || *last < *first) return std::nullopt;
+    count += static_cast<std::uint64_t>(*last - *first) + 1;
+    if (count > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(count);
+}
+
 std::optional<std::string> OsReleaseValue(std::string_view text, std::string_view key) {
   std::optional<std::string> found;
   Lines lines(text);
@@ -369,41 +386,51 @@ std::optional<std::string> OsReleaseValue(std::string_view text, std::string_vie
 
 }  // namespace host
 
-HostDevice::ProcessorModel HostDevice::Model() const {
-  std::call_once(modelRead_, [this] {
-    const std::optional<std::string> cpuinfo =
-        host::ReadHostFileStart(paths_.procRoot + "/cpuinfo", host::kCpuinfoStartBytes);
-    const host::ProcessorModel model =
-        host::ProcessorModelOf(host::ThisMachine(), cpuinfo.value_or(""));
-    model_ = {model.level, model.revision};
-  });
-  return model_;
-}
+namespace {
 
-SystemFacts HostDevice::System() const {
+// The facts that cannot change while the machine runs, into `kept`.
+void ReadFixedSystem(const HostPaths& paths, HostDevice::Kept::System& kept) {
   const std::string machine = host::ThisMachine();
-  const std::string dmi = paths_.sysRoot + "/class/dmi/id";
-  const std::uint64_t userSpace = host::UserAddressSpaceSize(machine);
+  const std::string dmi = paths.sysRoot + "/class/dmi/id";
+  const std::optional<std::string> cpuinfo =
+      host::ReadHostFileStart(paths.procRoot + "/cpuinfo", host::kCpuinfoStartBytes);
   const host::Processor processor = host::ProcessorOf(machine);
-  const ProcessorModel model = Model();
+  const host::ProcessorModel model = host::ProcessorModelOf(machine, cpuinfo.value_or(""));
+  kept.userSpace = host::UserAddressSpaceSize(machine);
 
-  SystemFacts facts;
+  SystemFacts& facts = kept.fixed;
   facts.processorArchitecture = processor.architecture;
   facts.processorType = processor.type;
   facts.processorLevel = model.level;
   facts.processorRevision = model.revision;
-  facts.numberOfProcessors = host::OnlineProcessors();
   facts.pageSize = host::PageSize();
-  facts.minimumApplicationAddress = host::MinimumAddress(paths_.procRoot, userSpace);
-  facts.maximumApplicationAddress = userSpace - 1;
+  facts.maximumApplicationAddress = kept.userSpace - 1;
   facts.majorVersion = 3;
   facts.minorVersion = 0;
   facts.buildNumber = host::kBuildNumber;
   facts.oemInfo = host::DmiModel(dmi);
-  if (!facts.oemInfo) facts.oemInfo = host::DistributionAndHost(paths_);
+  kept.modelFromFirmware = facts.oemInfo.has_value();
+  if (!kept.modelFromFirmware) kept.osName = host::OsName(paths.osRelease);
   facts.platformType = host::ChassisWord(dmi);
   if (!facts.platformType) facts.platformType = host::DmiText(dmi, "product_family");
   if (!facts.platformType) facts.platformType = "Linux";
+}
+
+}  // namespace
+
+SystemFacts HostDevice::System() const {
+  Kept::System& kept = kept_->system;
+  std::call_once(kept.read, [&] { ReadFixedSystem(paths_, kept); });
+  SystemFacts facts = kept.fixed;
+  const std::lock_guard<std::mutex> hold(kept.lock);
+  facts.numberOfProcessors = host::OnlineProcessors(kept.cpusOnline);
+  facts.minimumApplicationAddress = host::MinimumAddress(kept.mmapMinAddr, kept.userSpace);
+  // Without DMI: "Debian GNU/Linux 12 (bookworm) on myhost", either half alone when the other
+  // is unknown.
+  if (!kept.modelFromFirmware) {
+    const std::optional<std::string> host = host::HostName(kept.hostName);
+    facts.oemInfo = host ? kept.osName.value_or("Linux") + " on " + *host : kept.osName;
+  }
   return facts;
 }
 

@@ -52,7 +52,7 @@ class ProfileDevice final : public Device {
   }
   std::vector<StorageMedium> Media() const override;
   std::optional<DiskSpace> MediumSpace(const StorageMedium& medium) const override;
-  LocaleFacts Locale() const override { return profile_.locale; }
+  const LocaleFacts& Locale() const override { return profile_.locale; }
   std::vector<ProcessInfo> Processes() const override;  // profile_processes.cpp
   std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id, std::uint64_t startTime) override;
 

@@ -32,9 +32,10 @@ constexpr LocaleType kLocaleTypes[] = {
     {LOCALE_SCURRENCY, &kv::LocaleFacts::currencySymbol},
 };
 
-kv::LocaleFacts LocaleNow() {
+const kv::LocaleFacts& LocaleNow() {
+  static const kv::LocaleFacts kNoLocale;
   const kv::Platform* platform = kv::CurrentPlatform();
-  if (platform == nullptr || platform->device == nullptr) return {};
+  if (platform == nullptr || platform->device == nullptr) return kNoLocale;
   return platform->device->Locale();
 }
 
@@ -87,7 +88,7 @@ UINT GetACP() {
 
 int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int capacity) {
   if (capacity < 0 || (data == nullptr && capacity > 0)) return Fail(ERROR_INVALID_PARAMETER);
-  const kv::LocaleFacts facts = LocaleNow();
+  const kv::LocaleFacts& facts = LocaleNow();
   if (!NamesTheLocale(locale, facts)) return Fail(ERROR_INVALID_PARAMETER);
   const LocaleText member = TextOf(type);
   if (member == nullptr) return Fail(ERROR_INVALID_FLAGS);

@@ -60,7 +60,7 @@ class ChangingBattery final : public Device {
   std::optional<DiskSpace> MediumSpace(const StorageMedium& medium) const override {
     return inner_.MediumSpace(medium);
   }
-  LocaleFacts Locale() const override { return inner_.Locale(); }
+  const LocaleFacts& Locale() const override { return inner_.Locale(); }
   std::vector<ProcessInfo> Processes() const override { return inner_.Processes(); }
   std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id, std::uint64_t startTime) override {
     return inner_.OpenProcess(id, startTime);

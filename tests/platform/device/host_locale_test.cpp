@@ -188,19 +188,31 @@ TEST_F(LocaleEnvironment, LcAllThenLcCtypeThenLangDecide) {
       {nullptr, nullptr, nullptr, "en_US"},
       {"C.UTF-8", "ja_JP.UTF-8", "cs_CZ.UTF-8", "en_US"},
   };
-  const auto device = MakeHostDevice({});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
     Set("LC_ALL", c.lcAll);
     Set("LC_CTYPE", c.lcCtype);
     Set("LANG", c.lang);
-    EXPECT_EQ(device->Locale(), LocaleFactsFor(c.expected));
+    EXPECT_EQ(MakeHostDevice({})->Locale(), LocaleFactsFor(c.expected));
   }
   // The messages' language is not the one the locale page describes.
   Set("LC_ALL", nullptr);
   Set("LC_CTYPE", nullptr);
   Set("LANG", "cs_CZ.UTF-8");
   Set("LC_MESSAGES", "ru_RU.UTF-8");
+  EXPECT_EQ(MakeHostDevice({})->Locale(), LocaleFactsFor("cs_CZ.UTF-8"));
+}
+
+// A process's locale is the one its environment named when it started: the device reads it
+// once, and the same facts answer for the rest of the run.
+TEST_F(LocaleEnvironment, TheLocaleIsReadOnceARun) {
+  Set("LC_ALL", nullptr);
+  Set("LC_CTYPE", nullptr);
+  Set("LANG", "cs_CZ.UTF-8");
+  const auto device = MakeHostDevice({});
+  const LocaleFacts& first = device->Locale();
+  Set("LANG", "ru_RU.UTF-8");
+  EXPECT_EQ(&device->Locale(), &first);
   EXPECT_EQ(device->Locale(), LocaleFactsFor("cs_CZ.UTF-8"));
 }
 

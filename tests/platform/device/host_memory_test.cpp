@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -157,6 +158,57 @@ TEST_F(HostMemoryTest, ACgroupLimitCapsPhysicalMemory) {
   }
 }
 
+// One device across refreshes: what it keeps between queries never hides a change. Free memory,
+// the limit and the usage are read again each time; a move to another cgroup is followed.
+TEST_F(HostMemoryTest, EveryQueryOfOneDeviceSeesTheHostNow) {
+  const HostDevice device = Device();
+  Write("proc/self/cgroup", "0::/a\n");
+  Cgroup("/a", "4294967296", "1073741824");
+  Cgroup("/b", "2147483648", "0");
+  const struct {
+    const char* what;
+    std::uint64_t available;  // KiB in meminfo
+    const char* membership;
+    const char* limitOfA;
+    std::uint64_t total, free;
+  } steps[] = {
+      {"first", 6 * kMiB, "0::/a\n", "4294967296", 4 * kGiB, 3 * kGiB},
+      {"less available", kMiB, "0::/a\n", "4294967296", 4 * kGiB, kGiB},
+      {"a lower limit", 6 * kMiB, "0::/a\n", "3221225472", 3 * kGiB, 2 * kGiB},
+      {"moved to another cgroup", 6 * kMiB, "0::/b\n", "3221225472", 2 * kGiB, 2 * kGiB},
+      {"limit lifted", 6 * kMiB, "0::/a\n", "max", 8 * kGiB, 6 * kGiB},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    Write("proc/meminfo", Meminfo({{"MemTotal", 8 * kMiB}, {"MemAvailable", step.available}}));
+    Write("proc/self/cgroup", step.membership);
+    Cgroup("/a", step.limitOfA, "1073741824");
+    const MemoryFacts memory = device.Memory();
+    EXPECT_EQ(memory.totalPhys, step.total);
+    EXPECT_EQ(memory.availPhys, step.free);
+  }
+}
+
+TEST(HostStatm, TheFirstFieldIsThePagesMapped) {
+  const struct {
+    const char* text;
+    std::optional<std::uint64_t> pages;
+  } cases[] = {
+      {"973 240 150 1 0 100 0\n", 973},
+      {"5\n", 5},
+      {"5", 5},
+      {"", std::nullopt},
+      {" 5 1\n", std::nullopt},
+      {"-1 2\n", std::nullopt},
+      {"x 1\n", std::nullopt},
+      {"99999999999999999999 1\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(host::StatmSize(c.text), c.pages);
+  }
+}
+
 TEST_F(HostMemoryTest, V1AndHybridHierarchiesAreRead) {
   Write("proc/meminfo", Meminfo({{"MemTotal", 8 * kMiB}, {"MemAvailable", 6 * kMiB}}));
   Write("proc/self/cgroup", "4:memory:/process_api/5e\n0::/session\n");
@@ -191,31 +243,38 @@ TEST_F(HostMemoryTest, ACgroupPathCannotLeaveItsHierarchy) {
 }
 
 TEST_F(HostMemoryTest, VirtualMemoryIsTheAddressSpaceLessWhatTheProcessMaps) {
-  Write("proc/self/status", "Name:\tkestrovan\nVmPeak:\t  9000 kB\nVmSize:\t  3892 kB\n");
+  // statm counts pages: 3892 KiB of them.
+  const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  const std::uint64_t mapped = 3892 * kKiB / page * page;
+  Write("proc/self/statm", std::to_string(mapped / page) + " 240 150 1 0 100 0\n");
   const std::uint64_t space = host::UserAddressSpaceSize();
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
   if (saved.rlim_cur == RLIM_INFINITY) {
     const MemoryFacts memory = Memory();
     EXPECT_EQ(memory.totalVirtual, space);
-    EXPECT_EQ(memory.availVirtual, space - 3892 * kKiB);
+    EXPECT_EQ(memory.availVirtual, space - mapped);
   }
 
-  // Far above what this test maps, far below the address space.
-  constexpr rlim_t kLimit = 64 * kGiB;
+  // Far above what this process maps, far below the address space. What it maps includes a
+  // sanitizer's shadow memory, terabytes of reserved space: a limit below that would leave the
+  // sanitizer no room for its own bookkeeping.
+  std::uint64_t mappedNow = 0;
+  std::ifstream("/proc/self/statm") >> mappedNow;
+  const rlim_t kLimit = mappedNow * page + 64 * kGiB;
   if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < kLimit) GTEST_SKIP();
   rlimit lowered = saved;
   lowered.rlim_cur = kLimit;
   ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
   const MemoryFacts limited = Memory();
-  Write("proc/self/status", "VmSize:\t  99999999999 kB\n");
+  Write("proc/self/statm", "99999999999999 1 1 1 0 1 0\n");
   const MemoryFacts overdrawn = Memory();
-  std::filesystem::remove(base_ / "proc/self/status");
+  std::filesystem::remove(base_ / "proc/self/statm");
   const MemoryFacts unknown = Memory();
   ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
 
   EXPECT_EQ(limited.totalVirtual, kLimit);
-  EXPECT_EQ(limited.availVirtual, kLimit - 3892 * kKiB);
+  EXPECT_EQ(limited.availVirtual, kLimit - mapped);
   EXPECT_EQ(overdrawn.availVirtual, 0u);
   EXPECT_EQ(unknown.totalVirtual, kLimit);
   EXPECT_EQ(unknown.availVirtual, 0u);

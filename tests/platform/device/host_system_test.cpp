@@ -89,6 +89,29 @@ TEST(HostProcessor, LevelAndRevisionComeFromTheFirstProcessorsBlock) {
   }
 }
 
+TEST(HostProcessor, OnlineProcessorsAreCountedFromTheKernelsList) {
+  const struct {
+    const char* text;
+    std::optional<std::uint32_t> count;
+  } cases[] = {
+      {"0\n", 1},
+      {"0-3\n", 4},
+      {"0-3,8,10-11\n", 7},
+      {"5-5", 1},
+      {"", std::nullopt},
+      {"3-1", std::nullopt},
+      {"0-", std::nullopt},
+      {"a", std::nullopt},
+      {"-1", std::nullopt},
+      {"0,,1", std::nullopt},
+      {"0-4294967295,1", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(host::CpuListCount(c.text), c.count);
+  }
+}
+
 TEST(HostOsRelease, UndoesShellQuotingAsTheFormatDescribes) {
   const struct {
     const char* text;
@@ -207,6 +230,28 @@ TEST_F(HostSystemTest, WithoutDmiTheDistributionAndHostNameTheDevice) {
 }
 
 // Debian's /etc/os-release is a relative link into /usr/lib.
+// The firmware's and the distribution's names are read once; what can change while the machine
+// runs (the host name, the processors online, the lowest address) is read at every query.
+TEST_F(HostSystemTest, OneDeviceReadsWhatCanChangeAtEveryQuery) {
+  Write("etc/os-release", kDebian);
+  Write("proc/sys/kernel/hostname", "myhost\n");
+  Write("proc/sys/vm/mmap_min_addr", "4096\n");
+  Write("sys/devices/system/cpu/online", "0-3\n");
+  const HostDevice device = Device();
+  const SystemFacts before = device.System();
+  Write("etc/os-release", "NAME=Alpine\n");
+  Write("proc/sys/kernel/hostname", "renamed\n");
+  Write("proc/sys/vm/mmap_min_addr", "65536\n");
+  Write("sys/devices/system/cpu/online", "0-1\n");
+  const SystemFacts after = device.System();
+  EXPECT_EQ(before.oemInfo, "Debian GNU/Linux 12 (bookworm) on myhost");
+  EXPECT_EQ(after.oemInfo, "Debian GNU/Linux 12 (bookworm) on renamed");
+  EXPECT_EQ(before.numberOfProcessors, 4u);
+  EXPECT_EQ(after.numberOfProcessors, 2u);
+  EXPECT_EQ(before.minimumApplicationAddress, 4096u);
+  EXPECT_EQ(after.minimumApplicationAddress, 65536u);
+}
+
 TEST_F(HostSystemTest, ReadsOsReleaseThroughItsLink) {
   Write("usr/lib/os-release", kDebian);
   std::filesystem::create_directories(base_ / "etc");

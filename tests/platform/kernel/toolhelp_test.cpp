@@ -51,7 +51,7 @@ class FakeDevice final : public Device {
   std::optional<StoreFacts> ObjectStore(const std::string&) const override { return {}; }
   std::vector<StorageMedium> Media() const override { return {}; }
   std::optional<DiskSpace> MediumSpace(const StorageMedium&) const override { return {}; }
-  LocaleFacts Locale() const override { return {}; }
+  const LocaleFacts& Locale() const override { return locale_; }
   std::vector<ProcessInfo> Processes() const override { return processes_.running; }
   std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id, std::uint64_t start) override {
     for (const ProcessInfo& p : processes_.running) {
@@ -62,6 +62,7 @@ class FakeDevice final : public Device {
 
  private:
   FakeProcesses& processes_;
+  LocaleFacts locale_;
 };
 
 class ToolhelpTest : public BootedKernel {
