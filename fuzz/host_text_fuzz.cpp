@@ -1,6 +1,6 @@
 // The parsers of the host's /proc and /etc texts on arbitrary bytes: meminfo and status lines,
-// os-release values, cgroup membership, cpuinfo, the processor list and statm. None may crash or read past the text, and
-// what each gives back must be made of the text's own bytes.
+// os-release values, cgroup membership, cpuinfo, the processor list and statm. None may crash or
+// read past the text, and what each gives back must be made of the text's own bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -1,6 +1,7 @@
 #include "gdi/canvas.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "gdi/fonts.h"
 #include "gdi/gdi_impl.h"
@@ -31,13 +32,12 @@ int SourceIndex(long long i, long long n, int size) {
 }  // namespace
 
 Canvas::Canvas(Surface& surface, const Dc& dc)
-    : surface_(surface), originX_(dc.originX), originY_(dc.originY) {
+    : surface_(surface),
+      originX_(dc.originX),
+      originY_(dc.originY),
+      clip_(&dc.clip.rects()),
+      limit_{0, 0, surface.width(), surface.height()} {
   surface_.dirty = true;
-  Rect bounds{0, 0, surface_.width(), surface_.height()};
-  for (const Rect& r : dc.clip.rects()) {
-    Rect inside = r.Intersect(bounds);
-    if (!inside.Empty()) clip_.push_back(inside);
-  }
 }
 
 Rect Canvas::ToDevice(const Rect& client) const {
@@ -46,19 +46,12 @@ Rect Canvas::ToDevice(const Rect& client) const {
 }
 
 void Canvas::Restrict(const Rect& client) {
-  Rect device = ToDevice(client);
-  std::vector<Rect> kept;
-  for (const Rect& r : clip_) {
-    Rect inside = r.Intersect(device);
-    if (!inside.Empty()) kept.push_back(inside);
-  }
-  clip_ = std::move(kept);
+  limit_ = limit_.Intersect(ToDevice(client));
 }
 
 Rect Canvas::ClientBounds() const {
   Rect bounds;
-  for (const Rect& r : clip_)
-    bounds = bounds.Union(r);
+  ForEachClip(limit_, [&](const Rect& area) { bounds = bounds.Union(area); });
   return bounds.Offset(-originX_, -originY_);
 }
 
@@ -67,17 +60,20 @@ std::uint32_t* Canvas::At(int deviceX, int deviceY) {
 }
 
 bool Canvas::Visible(int deviceX, int deviceY) const {
-  return std::any_of(clip_.begin(), clip_.end(),
+  return limit_.Contains(deviceX, deviceY) &&
+         std::any_of(clip_->begin(), clip_->end(),
                      [&](const Rect& r) { return r.Contains(deviceX, deviceY); });
 }
 
 void Canvas::Fill(const Rect& client, std::uint32_t pixel) {
-  Rect device = ToDevice(client);
-  for (const Rect& r : clip_) {
-    Rect area = r.Intersect(device);
-    for (int y = area.top; y < area.bottom; ++y)
-      std::fill_n(At(area.left, y), area.Width(), pixel);
-  }
+  ForEachClip(ToDevice(client), [&](const Rect& area) {
+    // The first row pixel by pixel, the others copied from it: a copy moves whole cache lines.
+    std::uint32_t* first = At(area.left, area.top);
+    const auto width = static_cast<std::size_t>(area.Width());
+    std::fill_n(first, width, pixel);
+    for (int y = area.top + 1; y < area.bottom; ++y)
+      std::memcpy(At(area.left, y), first, width * sizeof pixel);
+  });
 }
 
 bool Canvas::Plot(int x, int y, std::uint32_t pixel) {
@@ -99,8 +95,7 @@ void Canvas::DrawGlyph(const Glyph& glyph, int x, int baseline, std::uint32_t pi
   int left = Shift(Shift(x, glyph.left), originX_);
   int top = Shift(Shift(baseline, -glyph.top), originY_);
   Rect box{left, top, Shift(left, glyph.width), Shift(top, glyph.rows)};
-  for (const Rect& r : clip_) {
-    Rect area = r.Intersect(box);
+  ForEachClip(box, [&](const Rect& area) {
     for (int y = area.top; y < area.bottom; ++y) {
       const std::uint8_t* row =
           glyph.coverage.data() + static_cast<std::ptrdiff_t>(y - box.top) * glyph.width;
@@ -110,7 +105,7 @@ void Canvas::DrawGlyph(const Glyph& glyph, int x, int baseline, std::uint32_t pi
         if (alpha != 0) out[px] = alpha == 255 ? pixel : Blend(out[px], pixel, alpha);
       }
     }
-  }
+  });
 }
 
 void Canvas::DrawImage(const Image& image, const Rect& dest, ImageMode mode) {
@@ -120,8 +115,7 @@ void Canvas::DrawImage(const Image& image, const Rect& dest, ImageMode mode) {
   }
   Rect device = ToDevice(dest);
   if (device.Empty()) return;
-  for (const Rect& r : clip_) {
-    Rect area = r.Intersect(device);
+  ForEachClip(device, [&](const Rect& area) {
     for (int y = area.top; y < area.bottom; ++y) {
       int sy = SourceIndex(y - device.top, device.Height(), image.height);
       const std::uint32_t* src = image.argb.data() + static_cast<std::ptrdiff_t>(sy) * image.width;
@@ -138,7 +132,7 @@ void Canvas::DrawImage(const Image& image, const Rect& dest, ImageMode mode) {
         }
       }
     }
-  }
+  });
 }
 
 }  // namespace kv::gdi

@@ -55,10 +55,23 @@ class Canvas {
   std::uint32_t* At(int deviceX, int deviceY);
   bool Visible(int deviceX, int deviceY) const;
 
+  // The parts of the clip inside the limit, visited without building a list: drawing calls are
+  // many and their clips small.
+  template <class Visit>
+  void ForEachClip(const Rect& within, Visit visit) const {
+    const Rect bounded = limit_.Intersect(within);
+    if (bounded.Empty()) return;
+    for (const Rect& r : *clip_) {
+      const Rect area = r.Intersect(bounded);
+      if (!area.Empty()) visit(area);
+    }
+  }
+
   Surface& surface_;
   int originX_;
   int originY_;
-  std::vector<Rect> clip_;  // device pixels, inside the surface, not overlapping
+  const std::vector<Rect>* clip_;  // the DC's, device pixels, not overlapping
+  Rect limit_;                     // the surface, narrowed by Restrict
 };
 
 }  // namespace kv::gdi
