@@ -99,14 +99,15 @@ std::unique_ptr<FcPattern, FcPatternDeleter> SansRequest(FcConfig* config, bool 
   return pattern;
 }
 
-std::optional<FontFile> MatchSans(bool bold) {
-  std::unique_ptr<FcConfig, FcConfigDeleter> config(FcInitLoadConfigAndFonts());
-  if (!config) return std::nullopt;
-  auto pattern = SansRequest(config.get(), bold);
+using Config = std::unique_ptr<FcConfig, FcConfigDeleter>;
+
+std::optional<FontFile> MatchSans(FcConfig* config, bool bold) {
+  if (config == nullptr) return std::nullopt;
+  auto pattern = SansRequest(config, bold);
   if (!pattern) return std::nullopt;
   FcResult result = FcResultNoMatch;
   std::unique_ptr<FcFontSet, FcFontSetDeleter> sorted(
-      FcFontSort(config.get(), pattern.get(), FcFalse, nullptr, &result));
+      FcFontSort(config, pattern.get(), FcFalse, nullptr, &result));
   if (!sorted) return std::nullopt;
   int count = std::min(sorted->nfont, kCandidates);
   for (int i = 0; i < count; ++i) {
@@ -127,8 +128,10 @@ std::unique_ptr<FontFace> OpenCzechFace(FT_Library library, const FontFile& file
   return owned;
 }
 
-std::unique_ptr<FontFace> FindFace(FT_Library library, bool bold) {
-  if (auto file = MatchSans(bold)) {
+// config is the fontconfig configuration, loaded once for both weights (loading it reads every
+// font's entry in the caches); null when it could not be loaded.
+std::unique_ptr<FontFace> FindFace(FT_Library library, FcConfig* config, bool bold) {
+  if (auto file = MatchSans(config, bold)) {
     if (auto face = OpenCzechFace(library, *file)) return face;
   }
   return OpenCzechFace(library, FontFile{bold ? kFallbackBold : kFallbackRegular, 0});
@@ -229,8 +232,9 @@ void FontEngine::Load() {
     library_ = nullptr;
     return;
   }
-  regular_ = FindFace(library_, false);
-  if (regular_) bold_ = FindFace(library_, true);
+  const Config config(FcInitLoadConfigAndFonts());
+  regular_ = FindFace(library_, config.get(), false);
+  if (regular_) bold_ = FindFace(library_, config.get(), true);
 }
 
 int FontEngine::EmForHeight(long lfHeight) {
