@@ -2,6 +2,7 @@
 // process may use (the machine's, or less under a cgroup limit), virtual memory is the
 // process's own address space, and the object store is the file system under the root.
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -99,6 +100,14 @@ std::optional<std::uint64_t> ByteCount(KernelFile& file) {
 
 using CgroupLevel = HostDevice::Kept::CgroupLevel;
 
+// The root of a whole hierarchy, as opposed to the top a cgroup namespace or a container shows:
+// only there does the kernel list cgroup.sane_behavior (v1). The kernel refuses a memory limit
+// on that root, so it never has one to read.
+bool IsHierarchyRoot(const std::string& folder) {
+  struct stat info {};
+  return ::stat((folder + "cgroup.sane_behavior").c_str(), &info) == 0;
+}
+
 // The folders of the cgroups in `membership` that have a memory limit file.
 std::vector<CgroupLevel> LimitedLevels(const HostPaths& paths, std::string_view membership) {
   std::vector<CgroupLevel> levels;
@@ -107,6 +116,7 @@ std::vector<CgroupLevel> LimitedLevels(const HostPaths& paths, std::string_view 
     if (!path) continue;
     for (const std::string& folder : CgroupFolders(*path)) {
       const std::string at = paths.sysRoot + hierarchy.mount + folder + "/";
+      if (IsHierarchyRoot(at)) continue;
       CgroupLevel level{KernelFile(at + hierarchy.limitFile), KernelFile(at + hierarchy.usageFile)};
       if (level.limit.Read(kMaxAttributeBytes)) levels.push_back(std::move(level));
     }

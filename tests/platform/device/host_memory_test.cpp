@@ -222,6 +222,18 @@ TEST_F(HostMemoryTest, V1AndHybridHierarchiesAreRead) {
   EXPECT_EQ(memory.availPhys, 3 * kGiB);
 }
 
+// The top of a hierarchy counts when it is a container's own cgroup, and not when it is the
+// hierarchy's root (which lists cgroup.sane_behavior), where the kernel allows no limit.
+TEST_F(HostMemoryTest, OnlyTheRootOfAWholeHierarchyIsPassedOver) {
+  Write("proc/meminfo", Meminfo({{"MemTotal", 8 * kMiB}, {"MemAvailable", 6 * kMiB}}));
+  Write("proc/self/cgroup", "4:memory:/\n");
+  Write("sys/fs/cgroup/memory/memory.limit_in_bytes", "2147483648\n");
+  Write("sys/fs/cgroup/memory/memory.usage_in_bytes", "1073741824\n");
+  EXPECT_EQ(Memory().totalPhys, 2 * kGiB);
+  Write("sys/fs/cgroup/memory/cgroup.sane_behavior", "0\n");
+  EXPECT_EQ(Memory().totalPhys, 8 * kGiB);
+}
+
 // Without a cgroup namespace a container's /proc/self/cgroup names its cgroup from the host's
 // root, while the mount shows that cgroup itself.
 TEST_F(HostMemoryTest, AContainersOwnCgroupAtTheMountCounts) {
