@@ -45,8 +45,10 @@ class Region {
     return b;
   }
 
+  // Both leave the list alone (and allocate nothing) when the rectangle changes nothing: most
+  // windows overlap nothing, and regions are cut and grown for every window on every paint.
   void Subtract(const Rect& cut) {
-    if (cut.Empty()) return;
+    if (cut.Empty() || !Overlaps(cut)) return;
     std::vector<Rect> out;
     out.reserve(rects_.size() + 4);
     for (const Rect& r : rects_) {
@@ -72,6 +74,10 @@ class Region {
   }
   void Add(const Rect& r) {
     if (r.Empty()) return;
+    if (!Overlaps(r)) {
+      rects_.push_back(r);
+      return;
+    }
     Region piece(r);
     for (const Rect& have : rects_)
       piece.Subtract(have);
@@ -83,6 +89,11 @@ class Region {
   }
 
  private:
+  bool Overlaps(const Rect& r) const {
+    return std::any_of(rects_.begin(), rects_.end(),
+                       [&](const Rect& have) { return !have.Intersect(r).Empty(); });
+  }
+
   std::vector<Rect> rects_;
 };
 

@@ -111,8 +111,14 @@ int RowAt(const ListView& lv, const ListGeometry& g, POINT pt);
 int ColumnAt(const ListView& lv, const ListGeometry& g, int x);
 int ColumnLeft(const ListView& lv, const ListGeometry& g, int column);
 
+// The bottom of the last row on screen (the rows area's top when there are none). Below it the
+// list shows its background only, whatever its rows and columns hold, so changes to rows and
+// columns repaint no further down.
+int RowsBottom(const ListView& lv, const ListGeometry& g);
+
 void InvalidateRow(const ListView& lv, int row);
-// Every row from this one down, and the empty area below them.
+// Every row from this one down to the last one. Called before rows are removed and after they
+// are added, so that it covers them.
 void InvalidateRowsFrom(const ListView& lv, int row);
 // After a change that may move the scroll bars: keeps the scroll positions in range and
 // repaints what the change moved, from the geometry before it.

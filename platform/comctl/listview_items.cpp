@@ -56,11 +56,11 @@ bool ValidColumn(const ListView& lv, int column) {
   return column >= 0 && column < lv.ColumnCount();
 }
 
-// The columns from this one to the right, header included.
+// The columns from this one to the right, header included, down to the last row.
 void InvalidateColumnsFrom(const ListView& lv, int column) {
   ListGeometry g = GeometryOf(lv);
   int x = std::max(g.rows.left, ColumnLeft(lv, g, column));
-  RECT r{x, 0, g.rows.right, g.rows.bottom};
+  RECT r{x, 0, g.rows.right, RowsBottom(lv, g)};
   if (r.left < r.right) InvalidateRect(lv.window, &r, FALSE);
 }
 

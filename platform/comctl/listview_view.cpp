@@ -129,8 +129,7 @@ void PaintRows(HDC dc, const ListView& lv, const ListGeometry& g, const Rect& di
   for (int r = first; r <= last; ++r)
     PaintRow(dc, lv, g, r, dirty);
   // What no row covers: below the last row, and right of the last column.
-  int rowsBottom = Clamp(g.rows.top + static_cast<long long>(lv.RowCount() - lv.top) * lv.rowHeight,
-                         g.rows.top, g.rows.bottom);
+  int rowsBottom = RowsBottom(lv, g);
   int columnsRight = Clamp(static_cast<long long>(g.rows.left) - lv.left + g.contentWidth,
                            g.rows.left, g.rows.right);
   Fill(dc, {g.rows.left, rowsBottom, g.rows.right, g.rows.bottom}, lv.bkColour);
@@ -245,7 +244,8 @@ LRESULT SetColour(ListView& lv, WPARAM, LPARAM lParam) {
   auto value = static_cast<COLORREF>(lParam);
   if (lv.*colour == value) return TRUE;
   lv.*colour = value;
-  InvalidateRowsFrom(lv, lv.top);
+  // The background shows below the rows too.
+  Invalidate(lv, GeometryOf(lv).rows);
   return TRUE;
 }
 
@@ -396,6 +396,11 @@ bool FarBelow(const ListView& lv, int row) {
   return static_cast<long long>(row) - lv.top > c.bottom / lv.rowHeight + 1;
 }
 
+int RowsBottom(const ListView& lv, const ListGeometry& g) {
+  return Clamp(g.rows.top + static_cast<long long>(lv.RowCount() - lv.top) * lv.rowHeight,
+               g.rows.top, g.rows.bottom);
+}
+
 void InvalidateRow(const ListView& lv, int row) {
   if (FarBelow(lv, row)) return;
   ListGeometry g = GeometryOf(lv);
@@ -410,6 +415,7 @@ void InvalidateRowsFrom(const ListView& lv, int row) {
   if (first > lv.top + g.perPage) return;
   Rect r = g.rows;
   r.top = RowRect(lv, g, first).top;
+  r.bottom = RowsBottom(lv, g);
   Invalidate(lv, r);
 }
 

@@ -903,5 +903,27 @@ TEST_F(ListViewTest, AChangeRepaintsOnlyWhatItChanges) {
   EXPECT_FALSE(Dirty());
 }
 
+// Below the last row the list shows its background whatever its rows and columns hold: refilling
+// a list (as each page of the program does) repaints down to the lower of the last rows only.
+TEST_F(ListViewTest, RefillingRepaintsNothingBelowTheRows) {
+  MakeList(0, 200, 120);
+  Fill(4);
+  Pump();
+  const int fourRowsBottom = ItemRect(3).bottom;
+  Send(LVM_DELETEALLITEMS);
+  while (Send(LVM_DELETECOLUMN, 1) != FALSE) {
+  }
+  Send(LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(120, 0));
+  AddColumn(1, u"Other", 60);
+  AddRow(0, u"one", 0);
+  AddRow(1, u"two", 0);
+  RECT dirty;
+  ASSERT_TRUE(GetUpdateRect(list_, &dirty, FALSE));
+  EXPECT_EQ(dirty.top, 0) << "the header";
+  EXPECT_EQ(dirty.bottom, fourRowsBottom);
+  Pump();
+  EXPECT_EQ(At({50, ItemRect(1).bottom + 5}), SysPixel(COLOR_WINDOW)) << "the old rows' place";
+}
+
 }  // namespace
 }  // namespace kv::comctl
