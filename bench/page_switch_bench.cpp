@@ -93,17 +93,13 @@ BENCHMARK(BM_PageSwitch)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// Every allocation of the process is counted, so that a switch's can be reported.
-void* operator new(std::size_t size) {
+// Every allocation of the process is counted, so that a switch's can be reported. The memory
+// comes from malloc, which the library's own operator delete hands back to; kept out of line so
+// that the compiler pairs no inlined malloc with a delete.
+[[gnu::noinline]] void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
   throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-  std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-  std::free(memory);
 }
 
 BENCHMARK_MAIN();
