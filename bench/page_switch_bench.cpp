@@ -79,7 +79,7 @@ Sample MeasureInChild(int width, int height) {
 void BM_PageSwitch(benchmark::State& state) {
   Sample small;
   Sample large;
-  for (auto _ : state) {
+  while (state.KeepRunning()) {
     small = MeasureInChild(640, 240);
     large = MeasureInChild(1920, 1080);
   }
