@@ -29,7 +29,9 @@ std::optional<std::string> ReadAttribute(const std::string& path, std::size_t ma
 // A file that queries read again and again. A file of the kernel's own (/proc, sysfs, cgroups)
 // is opened once and read from its start at each read, which makes the kernel write it anew: one
 // pread in place of an open, a read and a close. Any other file (a test's tree) may be replaced
-// between reads and is opened afresh each time. Not for concurrent use.
+// between reads and is opened afresh each time. Not for concurrent use. A /proc/self file stays
+// the opening process's: a process that forks and goes on without exec needs a reading of its
+// own.
 class KernelFile {
  public:
   // How the kernel hands the text out: a value or a single table written whole at each read
