@@ -30,6 +30,7 @@ struct Sample {
 };
 
 constexpr int kSwitches = 400;
+constexpr int kPasses = 3;
 
 Sample MeasureIn(int width, int height) {
   kv::test::ProgramHarness harness;
@@ -79,9 +80,16 @@ Sample MeasureInChild(int width, int height) {
 void BM_PageSwitch(benchmark::State& state) {
   Sample small;
   Sample large;
+  // The sizes take turns, and the fastest pass of each counts: a busy machine slows passes,
+  // never speeds them.
+  const auto faster = [](const Sample& a, const Sample& b) {
+    return a.nanoseconds > 0 && (b.nanoseconds <= 0 || a.nanoseconds < b.nanoseconds) ? a : b;
+  };
   while (state.KeepRunning()) {
-    small = MeasureInChild(640, 240);
-    large = MeasureInChild(1920, 1080);
+    for (int pass = 0; pass < kPasses; ++pass) {
+      small = faster(MeasureInChild(640, 240), small);
+      large = faster(MeasureInChild(1920, 1080), large);
+    }
   }
   state.counters["us_640x240"] = small.nanoseconds / 1000;
   state.counters["us_1920x1080"] = large.nanoseconds / 1000;
