@@ -70,7 +70,8 @@ xdotool windowsize "$window" 1600 600
 # A second start on the same device is refused with the message, exit code 0.
 env -u DISPLAY "$exe" --root "$work/root" --screenshot second.png --dump-ui second.json \
   || fail "the second copy exited $?"
-grep -q 'Velquor Kestrovan is already running' second.json || fail "no already-running message"
+grep -q 'Velquor Kestrovan is already running' second.json \
+  || { kill -0 "$app" || echo "the first copy had ended" >&2; cat "$work/app.log" >&2; fail "no already-running message"; }
 # So is one that names the root another way, with another runtime folder or none usable.
 ln -s "$work/root" "$work/link"
 for runtime in "$work" /nonexistent; do
