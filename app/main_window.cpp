@@ -7,6 +7,9 @@
 #include "app/state.h"
 #include "controls/category_tree.h"
 #include "controls/report_list.h"
+#include "dialogs/about_dialog.h"
+#include "dialogs/help.h"
+#include "dialogs/options_dialog.h"
 #include "pages/labels.h"
 #include "pages/processes.h"
 #include "pages/refresh.h"
@@ -225,6 +228,8 @@ constexpr Command Commands[] = {
     {CmdEnglish, SwitchToEnglish},
     {CmdCzech, SwitchToCzech},
     {CmdTerminateProcess, TerminateProcessCommand},
+    {CmdOptions, EditOptions},
+    {CmdAbout, ShowAbout},
 };
 
 LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
@@ -259,7 +264,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_SIZE: return LayOutPanes(lParam);
     case WM_PAINT: return OnPaint(window);
     case WM_NOTIFY: return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
-    case WM_HELP: return 0;
+    case WM_HELP: return OpenHelp(window);
     case WM_COMMAND: return OnCommand(window, wParam, lParam);
     case WM_TIMER: return OnTimer();
     case WM_TRAY_NOTIFY: return OnTrayNotify(window);

@@ -319,6 +319,15 @@ nlohmann::json DumpUi(Platform& platform) {
                          {"active", b.active}});
     }
     j["taskbar"] = {{"buttons", std::move(buttons)}, {"tray", DumpTray(platform)}};
+    nlohmann::json documents = nlohmann::json::array();
+    for (const auto& d : platform.shell->documents().requests()) {
+      documents.push_back({{"verb", ToUtf8(d.verb)},
+                           {"file", ToUtf8(d.file)},
+                           {"hostPath", d.hostPath},
+                           {"error", d.error},
+                           {"launched", d.launched}});
+    }
+    j["documents"] = std::move(documents);
   }
   nlohmann::json live;
   for (const auto& [name, kind] : kCountedKinds)

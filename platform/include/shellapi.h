@@ -1,4 +1,5 @@
-// The shell's API as the program sees it: the taskbar's notification area (the tray).
+// The shell's API as the program sees it: the taskbar's notification area (the tray) and
+// opening documents.
 #pragma once
 
 #include "windef.h"
@@ -33,3 +34,33 @@ using PNOTIFYICONDATAW = NOTIFYICONDATA*;
 // stays the caller's: the tray draws it while it lives and never releases it.
 BOOL Shell_NotifyIcon(DWORD message, PNOTIFYICONDATA data);
 #define Shell_NotifyIconW Shell_NotifyIcon
+
+// Opening documents. cbSize is sizeof(SHELLEXECUTEINFO); the verb is "open" (or null, which
+// means the same), the file a device path of an existing document.
+struct SHELLEXECUTEINFO {
+  DWORD cbSize;
+  ULONG fMask;
+  HWND hwnd;
+  LPCWSTR lpVerb;
+  LPCWSTR lpFile;
+  LPCWSTR lpParameters;
+  LPCWSTR lpDirectory;
+  int nShow;
+  HINSTANCE hInstApp;
+  LPVOID lpIDList;
+  LPCWSTR lpClass;
+  HKEY hkeyClass;
+  DWORD dwHotKey;
+  HANDLE hIcon;
+  HANDLE hProcess;
+};
+using SHELLEXECUTEINFOW = SHELLEXECUTEINFO;
+using LPSHELLEXECUTEINFO = SHELLEXECUTEINFO*;
+using LPSHELLEXECUTEINFOW = SHELLEXECUTEINFO*;
+
+// Opens the document with the handler of its type; the handler runs on its own, the call
+// does not wait for it. FALSE (see GetLastError) for a bad record, a verb other than "open",
+// a file that does not exist (ERROR_FILE_NOT_FOUND) or a type nothing opens
+// (ERROR_NO_ASSOCIATION).
+BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info);
+#define ShellExecuteExW ShellExecuteEx

@@ -355,6 +355,16 @@ const Resource* ModuleTable::FromDataHandle(HGLOBAL data) const {
   return &ref.owner->resources[ref.index];
 }
 
+const Resource* ModuleTable::FromDataPointer(const void* p) const {
+  const Resource* found = nullptr;
+  modules_.ForEach([&](std::uint64_t, const Module& m) {
+    for (const Resource& r : m.resources) {
+      if (found == nullptr && !r.data.empty() && r.data.data() == p) found = &r;
+    }
+  });
+  return found;
+}
+
 HINSTANCE ModuleTable::ProgramModule() const {
   return modules_.Get(FromHandle(program_)) != nullptr ? program_ : nullptr;
 }

@@ -127,6 +127,8 @@ class ModuleTable {
   HGLOBAL DataHandle(HINSTANCE module, HRSRC resource) const;
   const Resource* FromResourceHandle(HINSTANCE module, HRSRC resource) const;
   const Resource* FromDataHandle(HGLOBAL data) const;
+  // The resource whose data starts at p (a LockResource pointer); null for any other pointer.
+  const Resource* FromDataPointer(const void* p) const;
 
   HINSTANCE ProgramModule() const;                    // the first loaded, while it is loaded
   std::u16string ModulePath(HINSTANCE module) const;  // empty for a handle that is not live

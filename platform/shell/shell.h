@@ -9,6 +9,7 @@
 
 #include "base/geometry.h"
 #include "base/platform.h"
+#include "shell/documents.h"
 #include "shell/tray.h"
 #include "windows.h"
 
@@ -46,6 +47,8 @@ class Shell {
   std::vector<TrayIcon> TrayIcons() const;
   // Shell_NotifyIcon on a record whose size has been checked.
   bool Notify(DWORD message, const NOTIFYICONDATA& data);
+  // ShellExecuteEx's documents.
+  DocumentOpener& documents() { return documents_; }
 
  private:
   static LRESULT TaskbarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam);
@@ -75,6 +78,7 @@ class Shell {
   // The tray entry the pointer went down on: its window and identifier.
   HWND pressedTrayWindow_ = nullptr;
   UINT pressedTrayId_ = 0;
+  DocumentOpener documents_;
 };
 
 Shell* Current();

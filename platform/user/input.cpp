@@ -113,10 +113,7 @@ void User::HandleInput(const InputEvent& e) {
       HWND top = TopLevelOf(target);
       if (top != active_) impl.Activate(top);
       Window* tw = Find(top);
-      if (tw != nullptr && b == 0 && CloseBoxRect(*this, *tw).Contains(e.x, e.y)) {
-        impl.Post(top, WM_SYSCOMMAND, 0xF060 /* SC_CLOSE */, 0);
-        return;
-      }
+      if (tw != nullptr && b == 0 && CaptionPointerDown(*this, *tw, impl.cursor)) return;
       Window* w = Find(target);
       if (w == nullptr || (target != impl.capture && !ClientScreenRect(*w).Contains(e.x, e.y)))
         return;
@@ -137,6 +134,7 @@ void User::HandleInput(const InputEvent& e) {
       int b = e.button == 1 ? 1 : 0;
       impl.cursor = {e.x, e.y};
       impl.buttonDown[b] = false;
+      if (CaptionPointerUp(*this, impl.cursor)) return;
       HWND target = clientUnderPointer();
       if (target == desktop_ || Disabled(*this, TopLevelOf(target))) return;
       postPointer(target, ButtonMessage(b, false, false));
@@ -144,6 +142,7 @@ void User::HandleInput(const InputEvent& e) {
     }
     case InputEvent::Type::PointerMove: {
       impl.cursor = {e.x, e.y};
+      if (CaptionPointerMove(*this, impl.cursor)) return;
       HWND target = clientUnderPointer();
       if (target == desktop_ || Disabled(*this, TopLevelOf(target))) return;
       if (!impl.queue.empty() && impl.queue.back().message == WM_MOUSEMOVE &&

@@ -72,16 +72,23 @@ void User::Impl::PaintFrame(Window& w) {
     FillRect(dc, &bar, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
-    RECT text{bar.left + 4, bar.top, bar.right - caption - 2, bar.bottom};
+    Rect ok = OkBoxRect(user, w);
+    int boxes = caption + (ok.Empty() ? 0 : ok.Width() + 2);
+    RECT text{bar.left + 4, bar.top, bar.right - boxes - 2, bar.bottom};
     DrawTextW(dc, w.text.c_str(), static_cast<int>(w.text.size()), &text,
               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-    if ((w.style & WS_SYSMENU) != 0) {
-      RECT box{bar.right - caption + 2, bar.top + 2, bar.right - 2, bar.bottom - 2};
+    Rect s = user.ScreenRect(w);
+    auto drawBox = [&](const Rect& screenBox, const char16_t* label) {
+      if (screenBox.Empty()) return;
+      RECT box{screenBox.left - s.left, screenBox.top - s.top, screenBox.right - s.left,
+               screenBox.bottom - s.top};
       FillRect(dc, &box, GetSysColorBrush(COLOR_BTNFACE));
       DrawEdge(dc, &box, EDGE_RAISED, BF_RECT);
       SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-      DrawTextW(dc, u"\u00D7", 1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    }
+      DrawTextW(dc, label, -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    };
+    drawBox(CloseBoxRect(user, w), u"\u00D7");
+    drawBox(OkBoxRect(user, w), u"OK");
     r.top += caption;
   }
   if ((w.exStyle & WS_EX_CLIENTEDGE) != 0) {
@@ -98,6 +105,28 @@ Rect CloseBoxRect(const User& u, const Window& w) {
   Rect s = u.ScreenRect(w);
   int b = (w.style & (WS_BORDER | WS_DLGFRAME)) != 0 ? 1 : 0;
   return {s.right - b - caption + 2, s.top + b + 2, s.right - b - 2, s.top + b + caption - 2};
+}
+
+// The caption's OK box of WS_EX_CAPTIONOKBTN, left of the close box; empty without it.
+Rect OkBoxRect(const User& u, const Window& w) {
+  constexpr int kOkWidth = 26;
+  int caption = u.impl().CaptionHeight(w);
+  if (caption == 0 || (w.exStyle & WS_EX_CAPTIONOKBTN) == 0) return {};
+  Rect s = u.ScreenRect(w);
+  int b = (w.style & (WS_BORDER | WS_DLGFRAME)) != 0 ? 1 : 0;
+  int right = s.right - b - 2;
+  Rect close = CloseBoxRect(u, w);
+  if (!close.Empty()) right = close.left - 2;
+  return {right - kOkWidth, s.top + b + 2, right, s.top + b + caption - 2};
+}
+
+// The caption bar on the screen; empty when the window has none.
+Rect CaptionRect(const User& u, const Window& w) {
+  int caption = u.impl().CaptionHeight(w);
+  if (caption == 0) return {};
+  Rect s = u.ScreenRect(w);
+  int b = (w.style & (WS_BORDER | WS_DLGFRAME)) != 0 ? 1 : 0;
+  return {s.left + b, s.top + b, s.right - b, s.top + b + caption};
 }
 
 }  // namespace kv::user

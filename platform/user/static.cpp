@@ -7,6 +7,7 @@ namespace kv::user {
 namespace {
 
 constexpr int kIconOffset = 0;
+constexpr int kFontOffset = sizeof(LONG_PTR);  // WM_SETFONT's font; null for the system font
 
 HICON Icon(HWND s) {
   return reinterpret_cast<HICON>(GetWindowLongPtrW(s, kIconOffset));
@@ -28,6 +29,8 @@ void Paint(HWND s) {
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
   }
   FillRect(dc, &r, brush);
+  auto font = reinterpret_cast<HFONT>(GetWindowLongPtrW(s, kFontOffset));
+  if (font != nullptr) SelectObject(dc, font);
   LONG style = GetWindowLongW(s, GWL_STYLE);
   LONG kind = style & 0x1F;
   if (kind == SS_ICON) {
@@ -48,11 +51,8 @@ void Paint(HWND s) {
 
 LRESULT StaticProc(HWND s, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_PAINT:
-      Paint(s);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_PAINT: Paint(s); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_SETTEXT: {
       LRESULT r = DefWindowProcW(s, message, wParam, lParam);
       InvalidateRect(s, nullptr, TRUE);
@@ -64,13 +64,15 @@ LRESULT StaticProc(HWND s, UINT message, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(s, nullptr, TRUE);
       return old;
     }
-    case STM_GETIMAGE:
-      return wParam == IMAGE_ICON ? reinterpret_cast<LRESULT>(Icon(s)) : 0;
-    case WM_ENABLE:
-      InvalidateRect(s, nullptr, TRUE);
+    case STM_GETIMAGE: return wParam == IMAGE_ICON ? reinterpret_cast<LRESULT>(Icon(s)) : 0;
+    case WM_ENABLE: InvalidateRect(s, nullptr, TRUE); return 0;
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_SETFONT:
+      SetWindowLongPtrW(s, kFontOffset, static_cast<LONG_PTR>(wParam));
+      if (LOWORD(lParam) != 0) InvalidateRect(s, nullptr, TRUE);
       return 0;
-    default:
-      return DefWindowProcW(s, message, wParam, lParam);
+    case WM_GETFONT: return GetWindowLongPtrW(s, kFontOffset);
+    default: return DefWindowProcW(s, message, wParam, lParam);
   }
 }
 
@@ -79,7 +81,7 @@ LRESULT StaticProc(HWND s, UINT message, WPARAM wParam, LPARAM lParam) {
 void RegisterStaticClass() {
   WNDCLASSW wc{};
   wc.lpfnWndProc = StaticProc;
-  wc.cbWndExtra = sizeof(LONG_PTR);
+  wc.cbWndExtra = 2 * sizeof(LONG_PTR);
   wc.lpszClassName = u"STATIC";
   RegisterBuiltInClass(wc);
 }

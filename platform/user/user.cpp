@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "gdi/gdi.h"
+#include "user/dialogs.h"
 #include "user/user_impl.h"
 
 namespace kv::user {
@@ -62,6 +63,7 @@ void User::RegisterPlatformClasses() {
   d->proc = DesktopProc;
   RegisterButtonClass();
   RegisterStaticClass();
+  RegisterDialogClass();
 }
 
 Rect User::ScreenRect(const Window& w) const {

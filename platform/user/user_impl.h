@@ -56,6 +56,9 @@ struct User::Impl {
   bool lastDownWasDouble = false;
 
   int modalDepth = 0;
+  // A caption being dragged: the window and where on it the pointer holds it.
+  HWND dragWindow = nullptr;
+  POINT dragGrab{};
   std::uint64_t nextSerial = 1;
 
   // --- helpers shared by the .cpp files ---
@@ -109,6 +112,14 @@ struct User::Impl {
 Region VisibleWindow(const User& u, const Window& w);
 // The caption's close box on the screen; empty when the window has none.
 Rect CloseBoxRect(const User& u, const Window& w);
+// The caption's OK box (WS_EX_CAPTIONOKBTN) and the whole caption bar on the screen.
+Rect OkBoxRect(const User& u, const Window& w);
+Rect CaptionRect(const User& u, const Window& w);
+// Pointer input on a caption (caption.cpp): its boxes, and moving the window by dragging it.
+// Each returns true when the caption took the event.
+bool CaptionPointerDown(User& u, Window& top, POINT pt);
+bool CaptionPointerMove(User& u, POINT pt);
+bool CaptionPointerUp(User& u, POINT pt);
 // The deepest shown window at a screen point; disabled children answer for their parent.
 HWND HitTest(const User& u, POINT pt, bool skipDisabled);
 

@@ -306,6 +306,8 @@ TEST(CommandBar, MenusOpenAndChooseByKeys) {
   // Accelerators work again once no menu is open: Alt+/ reaches the About command.
   h.driver().Key("alt+/");
   EXPECT_TRUE(OpenMenu(h).is_null());
+  ASSERT_NE(h.FindTopLevel(u"Dialog"), nullptr);  // the About box; Esc closes it
+  h.driver().Key("esc");
 
   // Back to English, where Alt+P opens "&Program" and its mnemonic X chooses Exit.
   TapBarItem(h, 2);

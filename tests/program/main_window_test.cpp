@@ -96,11 +96,16 @@ TEST(MainWindow, AltF4DoesNotCloseButAltSlashReachesAboutWhereverTheFocusIs) {
 
   h.driver().Key("alt+/");
   EXPECT_EQ(Recorder::Count(WM_COMMAND, CmdAbout), 1);
+  // It opened the About box, which Escape closes.
+  ASSERT_NE(h.FindTopLevel(u"Dialog"), nullptr);
+  h.driver().Key("escape");
+  EXPECT_EQ(h.FindTopLevel(u"Dialog"), nullptr);
   // With a child control holding the focus the command still reaches the main window.
   SetFocus(CommandBarWindow);
   ASSERT_EQ(GetFocus(), CommandBarWindow);
   h.driver().Key("alt+/");
   EXPECT_EQ(Recorder::Count(WM_COMMAND, CmdAbout), 2);
+  h.driver().Key("escape");
   // "/" without Alt is no accelerator.
   h.driver().Key("/");
   EXPECT_EQ(Recorder::Count(WM_COMMAND, CmdAbout), 2);
