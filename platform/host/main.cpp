@@ -12,11 +12,13 @@
 #include "display/sdl_display.h"
 #include "gdi/gdi.h"
 #include "host/boot.h"
+#include "host/data_dir.h"
 #include "host/lockstep.h"
 #include "host/options.h"
 #include "host/script.h"
 #include "host/ui_dump.h"
 #include "res/resources.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -31,6 +33,10 @@ kv::BootConfig MakeConfig(const kv::HostOptions& o) {
                             o.device, o.screenGiven ? std::optional(screen) : std::nullopt);
   config.kernel.rootDir = o.root;
   config.kernel.modulePath = kv::ToUtf16(o.modulePath);
+  // The program's own files (the help documents) lie beneath the root, read-only.
+  std::filesystem::path layer = kv::DataDir() / "layer";
+  std::error_code ec;
+  if (std::filesystem::is_directory(layer, ec)) config.kernel.programLayerDir = layer.string();
   config.resources = kv::ProgramResources();
   return config;
 }
@@ -97,6 +103,8 @@ int RunWindowed(const kv::HostOptions& o, kv::BootConfig config) {
     return 1;
   }
   system.SetDisplay(display.get());
+  // On a desktop, documents the program opens go to the desktop's browser.
+  system.platform().shell->documents().SetLaunching(true);
   return system.RunProgram();
 }
 

@@ -33,8 +33,9 @@ bool InDialog(HWND dialog, HWND window) {
   return false;
 }
 
+// Shown and enabled itself (the dialog may still be hidden, as it is while it starts).
 bool Usable(HWND c) {
-  return IsWindowVisible(c) && IsWindowEnabled(c);
+  return (Style(c) & WS_VISIBLE) != 0 && (Style(c) & WS_DISABLED) == 0;
 }
 
 bool TakesFocus(HWND c) {

@@ -120,11 +120,10 @@ bool CreateItem(HWND dialog, HINSTANCE instance, const DialogItemTemplate& item,
 // template's point in the owner's client area (or on the screen with DS_ABSALIGN).
 void PlaceDialog(HWND dialog, HWND owner, const DialogTemplate& t, const DialogState& s) {
   RECT px = ToPixels(s, t.x, t.y, t.cx, t.cy);
-  RECT window, client;
-  GetWindowRect(dialog, &window);
-  GetClientRect(dialog, &client);
-  int frameW = (window.right - window.left) - client.right;
-  int frameH = (window.bottom - window.top) - client.bottom;
+  User& u = *Current();
+  const Window& w = *u.Find(dialog);
+  int frameW = 2 * u.impl().BorderWidth(w);
+  int frameH = frameW + u.impl().CaptionHeight(w);
   POINT origin{0, 0};
   if ((t.style & DS_ABSALIGN) == 0 && owner != nullptr) ClientToScreen(owner, &origin);
   SetWindowPos(dialog, nullptr, origin.x + px.left, origin.y + px.top, px.right + frameW,

@@ -58,6 +58,7 @@ void ProgramHarness::Boot(const StartOptions& options) {
   if (options.hostDevice) config.device = MakeHostDevice(config.device->Screen());
   config.kernel.rootDir = root_.string();
   config.kernel.modulePath = options.modulePath;
+  config.kernel.programLayerDir = KV_LAYER_DIR;
   config.resources = ProgramResources();
   display_ = std::make_unique<LockstepDisplay>(clock_);
   system_ = std::make_unique<System>(std::move(config), clock_, display_.get());
