@@ -256,6 +256,9 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
   }
   state->result = result;
   state->done = true;
+  // Wakes the modal loop, which looks at done between messages, even when the call came
+  // from outside any message of its own.
+  PostMessageW(dialog, WM_NULL, 0, 0);
   return TRUE;
 }
 
