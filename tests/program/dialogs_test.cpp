@@ -16,6 +16,7 @@
 #include "controls/report_list.h"
 #include "harness/controls_reader.h"
 #include "harness/program_harness.h"
+#include "host/ui_dump.h"
 #include "shell/shell.h"
 
 namespace kv::test {
@@ -402,6 +403,11 @@ TEST(Help, OpensTheLanguagesDocumentBesideTheExecutableFromTheMenuAndFromWmHelp)
     SendMessageW(h.MainWindow(), WM_HELP, 0, 0);
     const auto& requests = h.platform().shell->documents().requests();
     ASSERT_EQ(requests.size(), 2u);
+    // A headless run's script finds them in the UI dump.
+    nlohmann::json dumped = DumpUi(h.platform())["documents"];
+    ASSERT_EQ(dumped.size(), 2u);
+    EXPECT_EQ(dumped[0]["verb"], "open");
+    EXPECT_EQ(dumped[0]["file"], ToUtf8(c.document));
     for (const auto& r : requests) {
       EXPECT_EQ(r.verb, u"open");
       EXPECT_EQ(r.file, c.document);
