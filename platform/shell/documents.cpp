@@ -45,7 +45,9 @@ std::optional<std::string> FindProgram(const std::string& name, const std::strin
     if (end == std::string::npos) end = searchPath.size();
     std::string dir = searchPath.substr(start, end - start);
     if (!dir.empty() && dir.front() == '/') {
-      std::string candidate = dir + "/" + name;
+      std::string candidate = dir;
+      candidate += '/';
+      candidate += name;
       if (access(candidate.c_str(), X_OK) == 0) return candidate;
     }
     start = end + 1;
@@ -63,9 +65,10 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, in
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  std::vector<char*> argv;
   std::vector<std::string> all{program};
   all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  argv.reserve(all.size() + 1);
   for (std::string& a : all)
     argv.push_back(a.data());
   argv.push_back(nullptr);

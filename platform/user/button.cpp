@@ -23,7 +23,7 @@ constexpr int kMarkGap = 4;    // between the mark and the text
 enum class Kind { Push, Radio, Check, GroupBox };
 
 LONG Type(HWND b) {
-  return GetWindowLongW(b, GWL_STYLE) & BS_TYPEMASK;
+  return GetWindowLongW(b, GWL_STYLE) & static_cast<LONG>(BS_TYPEMASK);
 }
 
 Kind KindOf(HWND b) {
@@ -282,7 +282,8 @@ LRESULT ButtonProc(HWND b, UINT message, WPARAM wParam, LPARAM lParam) {
     case BM_SETSTYLE: {
       LONG style = GetWindowLongW(b, GWL_STYLE);
       SetWindowLongW(b, GWL_STYLE,
-                     (style & ~BS_TYPEMASK) | (static_cast<LONG>(wParam) & BS_TYPEMASK));
+                     (style & ~static_cast<LONG>(BS_TYPEMASK)) |
+                         (static_cast<LONG>(wParam) & static_cast<LONG>(BS_TYPEMASK)));
       if (LOWORD(lParam) != 0) InvalidateRect(b, nullptr, TRUE);
       return 0;
     }

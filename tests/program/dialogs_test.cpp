@@ -271,9 +271,10 @@ TEST_F(DialogsTest, OptionsByKeysArrowsMarkEnterConfirmsEscapeCancels) {
   h_.driver().Key("escape");
   EXPECT_EQ(h_.FindTopLevel(u"Dialog"), nullptr);
   EXPECT_EQ(ActiveSizeUnit, UnitMegabytes);
-  // Space presses the focused button.
+  // Space presses the focused button, here Cancel.
   dialog = Command(CmdOptions);
   h_.driver().Key("tab");
+  ASSERT_EQ(GetFocus(), Item(dialog, IDCANCEL));
   h_.driver().Key("space");
   EXPECT_EQ(h_.FindTopLevel(u"Dialog"), nullptr);
   EXPECT_EQ(h_.Finish(), 0);
