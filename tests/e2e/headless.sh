@@ -45,6 +45,16 @@ grep -q '"icon": 140' gauge.json || fail "the tray entry does not show gauge ico
 [ "$(convert back.png -format '%[hex:p{320,120}]' info: | cut -c1-6)" = FFFFFF ] \
   || fail "a tap on the tray entry did not bring the window back"
 
+# Help by keys (Alt, Left to "Help", Down, Enter): a headless run starts no browser but records
+# the request, resolved to the shipped document, in the dump.
+printf 'wait 100\nkey alt\nkey left\nkey down\nkey enter\ndump help.json\n' > help.txt
+env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --root "$work/root" --script help.txt \
+  || fail "help script exited $?"
+grep -qF '"file": "\\Windows\\kestrovan_en.htp"' help.json || fail "the dump records no help request"
+grep -qF 'share/kestrovan/layer/Windows/kestrovan_en.htp"' help.json \
+  || fail "the help request did not resolve to the shipped document"
+grep -qF '"launched": false' help.json || fail "a headless run launched a browser"
+
 # Options are checked.
 if "$exe" --screen 10x10 --screenshot x.png 2>err.txt; then fail "a 10x10 screen was accepted"; fi
 grep -q -- '--screen' err.txt || fail "the error does not name --screen"

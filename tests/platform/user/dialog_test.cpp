@@ -375,7 +375,19 @@ TEST_F(DialogTest, RadioButtonsMarkOneOfTheirGroupAndDisabledControlsTakeNoTap) 
     return TRUE;
   };
   std::vector<bool> marks;
-  display_.Then([&] { return TapOn(GetDlgItem(dialog_, 22)); });
+  int grey = 0, black = 0;
+  display_.Then([&] {
+    // The disabled button's text is drawn greyed.
+    RECT r;
+    GetWindowRect(GetDlgItem(dialog_, 40), &r);
+    for (int y = r.top + 3; y < r.bottom - 3; ++y) {
+      for (int x = r.left + 3; x < r.right - 3; ++x) {
+        grey += At(x, y) == GetSysColor(COLOR_GRAYTEXT);
+        black += At(x, y) == GetSysColor(COLOR_BTNTEXT);
+      }
+    }
+    return TapOn(GetDlgItem(dialog_, 22));
+  });
   display_.Then([&] {
     marks = {checked(21), checked(22), checked(31)};
     return TapOn(GetDlgItem(dialog_, 40));
@@ -388,6 +400,8 @@ TEST_F(DialogTest, RadioButtonsMarkOneOfTheirGroupAndDisabledControlsTakeNoTap) 
   Run(handle);
   EXPECT_EQ(marks, (std::vector<bool>{false, true, true}));  // the other group keeps its mark
   EXPECT_EQ(commands_, std::vector<int>{22});                // BN_CLICKED; nothing else clicked
+  EXPECT_GT(grey, 0);
+  EXPECT_EQ(black, 0);
 }
 
 TEST_F(DialogTest, APushButtonsFaceIsTheBrushItsParentAnswers) {
