@@ -59,7 +59,9 @@ TEST_F(DocumentsTest, RecordsEachRequestWithWhereItResolvedAndWhyItFailed) {
     EXPECT_EQ(r.error, cases[i].error);
     EXPECT_FALSE(r.launched);
     EXPECT_EQ(!r.hostPath.empty(), cases[i].resolves);
-    if (!r.hostPath.empty()) EXPECT_EQ(r.hostPath.rfind(root().string(), 0), 0u);
+    if (!r.hostPath.empty()) {
+      EXPECT_EQ(r.hostPath.rfind(root().string(), 0), 0u);
+    }
   }
 }
 
