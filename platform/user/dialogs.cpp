@@ -154,7 +154,6 @@ HWND BuildDialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, Dialog
   PlaceDialog(dialog, owner, t, state);
   for (const DialogItemTemplate& item : t.items) {
     if (!CreateItem(dialog, instance, item, state)) {
-      SetWindowLongPtrW(dialog, kStateOffset, 0);
       DestroyWindow(dialog);
       return nullptr;
     }
@@ -162,11 +161,9 @@ HWND BuildDialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, Dialog
   return dialog;
 }
 
+// The dialog procedure still hears WM_DESTROY, where dialogs release what they made.
 void ReleaseDialog(HWND dialog, DialogState& state) {
-  if (IsWindow(dialog)) {
-    SetWindowLongPtrW(dialog, kStateOffset, 0);
-    DestroyWindow(dialog);
-  }
+  if (IsWindow(dialog)) DestroyWindow(dialog);
   for (HICON icon : state.icons)
     DestroyIcon(icon);
   if (state.font != nullptr) DeleteObject(state.font);

@@ -232,6 +232,7 @@ TEST_F(DialogTest, BuildsTheControlsInDialogUnitsAndRunsModallyOverADisabledOwne
   LPARAM seenParam = 0;
   int timers = 0;
   int posted = 0;
+  int destroyed = 0;
   RECT button{}, client{};
   SIZE units{};
   proc_ = [&](HWND d, UINT m, WPARAM, LPARAM lp) -> INT_PTR {
@@ -244,6 +245,7 @@ TEST_F(DialogTest, BuildsTheControlsInDialogUnitsAndRunsModallyOverADisabledOwne
     }
     if (m == WM_TIMER) ++timers;
     if (m == WM_APP) ++posted;
+    if (m == WM_DESTROY) ++destroyed;
     return FALSE;
   };
   display_.Then([&] {
@@ -273,6 +275,7 @@ TEST_F(DialogTest, BuildsTheControlsInDialogUnitsAndRunsModallyOverADisabledOwne
   EXPECT_EQ(LiveWindows(), windows);     // the dialog and its controls are gone
   EXPECT_GE(timers, 1);
   EXPECT_EQ(posted, 1);
+  EXPECT_EQ(destroyed, 1);  // the procedure hears the dialog go, to release what it made
   // Dialog units: a quarter of the average character width, an eighth of the height.
   ASSERT_GT(units.cx, 0);
   // Rounded to the nearest pixel, as MulDiv rounds.
