@@ -21,6 +21,9 @@ struct MenuLoop {
   bool done = false;
   bool chosen = false;
   UINT command = 0;
+  // Alt or F10 pressed with nothing else: its release ends the menus and is taken here, since
+  // the window's default processing would put the keyboard on the bar again.
+  WPARAM leavingKey = 0;
 };
 
 namespace {
@@ -221,6 +224,7 @@ void MoveToTitle(MenuLoop& loop, int step) {
 
 void Key(MenuLoop& loop, WPARAM vk) {
   const Menu* menu = LiveMenu(loop.popup);
+  loop.leavingKey = 0;
   switch (vk) {
     case VK_ESCAPE:
       if (menu != nullptr && loop.keyboard) {
@@ -230,7 +234,7 @@ void Key(MenuLoop& loop, WPARAM vk) {
       }
       return;
     case VK_MENU:
-    case VK_F10: loop.done = true; return;
+    case VK_F10: loop.leavingKey = vk; return;
     case VK_LEFT:
     case VK_RIGHT: MoveToTitle(loop, vk == VK_LEFT ? -1 : 1); return;
     case VK_UP:
@@ -294,7 +298,9 @@ bool Filter(MenuLoop& loop, MSG& m) {
     case WM_CHAR:
     case WM_SYSCHAR: Character(loop, m.wParam); return true;
     case WM_KEYUP:
-    case WM_SYSKEYUP: return true;
+    case WM_SYSKEYUP:
+      if (loop.leavingKey != 0 && m.wParam == loop.leavingKey) loop.done = true;
+      return true;
     default: return false;
   }
 }

@@ -318,6 +318,30 @@ TEST(CommandBar, MenusOpenAndChooseByKeys) {
   EXPECT_EQ(h.display().exitCode(), 0);
 }
 
+// Alt and F10 leave the menus as they entered them: the key's release must not put the
+// keyboard back on the bar, or Down would open a popup again.
+TEST(CommandBar, AltOrF10AgainLeavesTheMenusForGood) {
+  ProgramHarness h;
+  h.Start();
+  for (const char* key : {"f10", "alt"}) {
+    SCOPED_TRACE(key);
+    h.driver().Key(key);
+    h.driver().Key("down");
+    ASSERT_FALSE(OpenMenu(h).is_null());
+    h.driver().Key(key);
+    EXPECT_TRUE(OpenMenu(h).is_null());
+    h.driver().Key("down");
+    EXPECT_TRUE(OpenMenu(h).is_null());
+  }
+  // A popup opened by a tap closes on Alt the same way.
+  TapTitle(h, 0);
+  h.driver().Key("alt");
+  EXPECT_TRUE(OpenMenu(h).is_null());
+  h.driver().Key("down");
+  EXPECT_TRUE(OpenMenu(h).is_null());
+  EXPECT_EQ(h.Finish(), 0);
+}
+
 TEST(CommandBar, AGreyedItemOrDisabledButtonCannotBeChosen) {
   ProgramHarness h;
   h.Start();
