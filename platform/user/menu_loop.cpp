@@ -24,6 +24,9 @@ struct MenuLoop {
   // Alt or F10 pressed with nothing else: its release ends the menus and is taken here, since
   // the window's default processing would put the keyboard on the bar again.
   WPARAM leavingKey = 0;
+  // The screen the popups were placed on: one of another size may no longer hold them.
+  int screenWidth = 0;
+  int screenHeight = 0;
 };
 
 namespace {
@@ -305,8 +308,14 @@ bool Filter(MenuLoop& loop, MSG& m) {
   }
 }
 
+bool ScreenResized(const MenuLoop& loop) {
+  return GetSystemMetrics(SM_CXSCREEN) != loop.screenWidth ||
+         GetSystemMetrics(SM_CYSCREEN) != loop.screenHeight;
+}
+
 bool LoopOver(const MenuLoop& loop) {
-  return loop.done || !IsWindow(loop.owner) || LiveMenu(loop.bar.menu) == nullptr ||
+  return loop.done || ScreenResized(loop) || !IsWindow(loop.owner) ||
+         LiveMenu(loop.bar.menu) == nullptr ||
          (loop.window != nullptr && (!IsWindow(loop.window) || LiveMenu(loop.popup) == nullptr));
 }
 
@@ -319,6 +328,8 @@ void TrackMenuBar(HWND owner, const MenuBarView& bar, int title, bool open, bool
   loop.owner = owner;
   loop.bar = bar;
   loop.keyboard = keyboard;
+  loop.screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  loop.screenHeight = GetSystemMetrics(SM_CYSCREEN);
   if (title < 0 || title >= TitleCount(loop)) return;
   u->impl().menuLoop = &loop;
   loop.buttonDown = !keyboard;

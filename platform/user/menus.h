@@ -72,7 +72,7 @@ struct OpenMenu {
 // being dispatched), the owner not disabled. Starts on the bar's title (opening its popup
 // when open is true), runs until the menus close, and posts WM_COMMAND with the chosen item's
 // identifier to owner. keyboard: started from the keyboard (Alt, F10, Alt+letter), so Esc on
-// a popup goes back to the bar instead of ending.
+// a popup goes back to the bar instead of ending. A change of the screen size closes the menus.
 void TrackMenuBar(HWND owner, const MenuBarView& bar, int title, bool open, bool keyboard);
 // Repaints the open popup after its menu changed (menus.cpp calls it).
 class User;

@@ -262,6 +262,15 @@ TEST(CommandBar, APopupStaysOnTheScreenAndWhatItCoveredIsRedrawn) {
   EXPECT_EQ(menu["menu"][1]["text"], "&About");
   EXPECT_LE(menu["rect"][2].get<int>(), 200);
   EXPECT_LT(menu["rect"][0].get<int>(), 150);
+  h.driver().Key("esc");
+
+  // A screen that shrinks under an open popup leaves none of it past its edge.
+  h.driver().Resize(640, 240);
+  TapTitle(h, 2);
+  ASSERT_FALSE(OpenMenu(h).is_null());
+  h.driver().Resize(160, 240);
+  menu = OpenMenu(h);
+  if (!menu.is_null()) EXPECT_LE(menu["rect"][2].get<int>(), 160);
   EXPECT_EQ(h.Finish(), 0);
 }
 
