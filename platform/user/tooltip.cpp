@@ -109,7 +109,8 @@ void TooltipPointer(InputEvent::Type type, int x, int y) {
   User* u = Current();
   if (u == nullptr || u->impl().tooltip == nullptr) return;
   bool off = type == InputEvent::Type::PointerMove && !u->impl().tooltipAnchor.Contains(x, y);
-  if (off || type == InputEvent::Type::PointerDown || type == InputEvent::Type::PointerUp)
+  if (off || type == InputEvent::Type::PointerDown || type == InputEvent::Type::PointerUp ||
+      type == InputEvent::Type::KeyDown)
     HideTooltip();
 }
 

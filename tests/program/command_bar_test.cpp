@@ -463,5 +463,22 @@ TEST(CommandBar, HoldingOrHoveringAButtonShowsItsTooltipUntilReleasedOrLeft) {
   EXPECT_EQ(h.Finish(), 0);
 }
 
+// A key takes the tip away: the keyboard may open the menus or hide the window under it.
+TEST(CommandBar, AKeyTakesAHoveredTooltipAway) {
+  ProgramHarness h;
+  h.Start();
+  h.display().Inject({Pointer(InputEvent::Type::PointerMove, Bar(h)["items"][6]["rect"])});
+  h.driver().Wait(600);
+  ASSERT_FALSE(Tooltip(h).is_null());
+  h.driver().Key("f10");
+  EXPECT_TRUE(Tooltip(h).is_null());
+  h.driver().Key("down");
+  h.driver().Key("down");
+  h.driver().Key("enter");  // Hide in Tray
+  EXPECT_FALSE(IsWindowVisible(h.MainWindow()));
+  EXPECT_TRUE(Tooltip(h).is_null());
+  EXPECT_EQ(h.Finish(), 0);
+}
+
 }  // namespace
 }  // namespace kv::test
