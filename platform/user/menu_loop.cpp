@@ -205,8 +205,11 @@ void PointerMove(MenuLoop& loop, POINT pt) {
     Highlight(loop, ItemAt(loop, pt));
     return;
   }
+  // Dragging along the bar, or a mouse moving over it while a popup is open, opens the
+  // popup of the title under it.
   int title = TitleAt(loop, pt);
-  if (loop.buttonDown && title >= 0 && title != loop.title) OpenPopup(loop, title, false);
+  if ((loop.buttonDown || loop.window != nullptr) && title >= 0 && title != loop.title)
+    OpenPopup(loop, title, false);
 }
 
 void PointerUp(MenuLoop& loop, POINT pt) {

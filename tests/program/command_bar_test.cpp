@@ -463,6 +463,21 @@ TEST(CommandBar, HoldingOrHoveringAButtonShowsItsTooltipUntilReleasedOrLeft) {
   EXPECT_EQ(h.Finish(), 0);
 }
 
+// With a popup open, a mouse moved onto another title opens that one, as on any desktop.
+TEST(CommandBar, AMouseMovedOntoAnotherTitleOpensItsPopup) {
+  ProgramHarness h;
+  h.Start();
+  TapTitle(h, 0);
+  ASSERT_EQ(OpenMenu(h)["menu"][0]["text"], "Refresh");
+  h.display().Inject({Pointer(InputEvent::Type::PointerMove, Bar(h)["items"][0]["titles"][1])});
+  h.driver().Wait(10);
+  nlohmann::json menu = OpenMenu(h);
+  ASSERT_FALSE(menu.is_null());
+  EXPECT_EQ(menu["menu"][0]["text"], "English");
+  h.driver().Key("esc");
+  EXPECT_EQ(h.Finish(), 0);
+}
+
 // A key takes the tip away: the keyboard may open the menus or hide the window under it.
 TEST(CommandBar, AKeyTakesAHoveredTooltipAway) {
   ProgramHarness h;
