@@ -64,6 +64,7 @@ void User::RegisterPlatformClasses() {
   RegisterButtonClass();
   RegisterStaticClass();
   RegisterDialogClass();
+  RegisterEditClass();
 }
 
 Rect User::ScreenRect(const Window& w) const {

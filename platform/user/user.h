@@ -148,5 +148,6 @@ std::optional<std::u16string> MessageBoxMessage(HWND window);
 // The built-in controls (button.cpp, static.cpp).
 void RegisterButtonClass();
 void RegisterStaticClass();
+void RegisterEditClass();  // edit.cpp
 
 }  // namespace kv::user
