@@ -1,6 +1,7 @@
 #include "host/boot.h"
 
 #include "comctl/comctl.h"
+#include "commdlg/commdlg.h"
 #include "gdi/gdi.h"
 #include "kernel/resources.h"
 #include "kernel/toolhelp.h"
@@ -45,6 +46,7 @@ System::System(BootConfig config, Clock& clock, Display* display)
   parts_->comctl = std::make_unique<comctl::Comctl>(platform_);
   platform_.comctl = parts_->comctl.get();
   parts_->comctl->Start();
+  commdlg::Start();
   parts_->shell = std::make_unique<shell::Shell>(platform_);
   platform_.shell = parts_->shell.get();
   parts_->shell->Start();

@@ -3,11 +3,10 @@
 // (EN_CHANGE, EN_SETFOCUS, EN_KILLFOCUS, EN_MAXTEXT). Text wider than the field scrolls
 // sideways to keep the caret in view.
 #include <algorithm>
-#include <cstring>
 #include <string>
-#include <type_traits>
 
 #include "base/text.h"
+#include "user/extra_state.h"
 #include "user/user_impl.h"
 
 namespace kv::user {
@@ -26,8 +25,6 @@ struct EditState {
   HFONT font;
   bool tracking;  // the pointer went down in the field and has not come up
 };
-static_assert(std::is_trivially_copyable_v<EditState>);
-
 Window* EditWindow(HWND e) {
   User* u = Current();
   Window* w = u != nullptr ? u->Find(e) : nullptr;
@@ -35,12 +32,10 @@ Window* EditWindow(HWND e) {
 }
 
 EditState Load(const Window& w) {
-  EditState s;
-  std::memcpy(&s, w.extra.data(), sizeof s);
-  return s;
+  return LoadExtra<EditState>(w.handle).value_or(EditState{});
 }
-void Store(Window& w, const EditState& s) {
-  std::memcpy(w.extra.data(), &s, sizeof s);
+void Store(const Window& w, const EditState& s) {
+  StoreExtra(w.handle, s);
 }
 
 int Length(const Window& w) {

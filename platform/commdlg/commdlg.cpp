@@ -1,0 +1,10 @@
+#include "commdlg/commdlg.h"
+
+namespace kv::commdlg {
+
+void Start() {
+  RegisterGridClasses();
+  RegisterFieldClasses();
+}
+
+}  // namespace kv::commdlg
