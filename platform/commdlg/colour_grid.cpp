@@ -145,7 +145,8 @@ LRESULT GridProc(HWND grid, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case kGridGetColour: {
       auto s = user::LoadExtra<GridState>(grid);
-      return s && wParam < static_cast<WPARAM>(s->count) ? s->colours[wParam] : CLR_INVALID;
+      COLORREF c = s && wParam < static_cast<WPARAM>(s->count) ? s->colours[wParam] : CLR_INVALID;
+      return static_cast<LRESULT>(c);
     }
     case kGridGetCount: {
       auto s = user::LoadExtra<GridState>(grid);
