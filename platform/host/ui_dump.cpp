@@ -9,7 +9,9 @@
 #include "base/text.h"
 #include "comctl/command_bar.h"
 #include "commctrl.h"
+#include "commdlg/commdlg.h"
 #include "gdi/gdi.h"
+#include "host/ui_dump_controls.h"
 #include "shell/shell.h"
 #include "user/user.h"
 
@@ -206,10 +208,16 @@ void DumpPopupMenu(HWND window, nlohmann::json& out) {
 
 // The platform's own controls are known from the start; others register theirs.
 std::map<std::u16string, DumpHook>& Hooks() {
-  static std::map<std::u16string, DumpHook> hooks{{FoldCase(WC_LISTVIEWW), DumpListView},
-                                                  {FoldCase(WC_TREEVIEWW), DumpTreeView},
-                                                  {FoldCase(u"ToolbarWindow32"), DumpCommandBar},
-                                                  {FoldCase(u"#32768"), DumpPopupMenu}};
+  static std::map<std::u16string, DumpHook> hooks{
+      {FoldCase(WC_LISTVIEWW), DumpListView},
+      {FoldCase(WC_TREEVIEWW), DumpTreeView},
+      {FoldCase(u"ToolbarWindow32"), DumpCommandBar},
+      {FoldCase(u"#32768"), DumpPopupMenu},
+      {FoldCase(u"EDIT"), DumpEdit},
+      {FoldCase(commdlg::kGridClass), DumpColourGrid},
+      {FoldCase(commdlg::kSwatchClass), DumpColourSwatch},
+      {FoldCase(commdlg::kFieldClass), DumpHslPart},
+      {FoldCase(commdlg::kLumBarClass), DumpHslPart}};
   return hooks;
 }
 
