@@ -198,4 +198,11 @@ const Brush* FindBrush(Gdi::State& state, HBRUSH brush) {
   return b;
 }
 
+std::optional<COLORREF> BrushColour(HBRUSH brush) {
+  Gdi::State* state = CurrentState();
+  const Brush* b = state != nullptr ? FindBrush(*state, brush) : nullptr;
+  if (b == nullptr || b->hollow) return std::nullopt;
+  return ToColorRef(b->pixel);
+}
+
 }  // namespace kv::gdi

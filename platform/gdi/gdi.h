@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -91,6 +92,9 @@ class Gdi {
 };
 
 Gdi* Current();
+
+// The colour a solid brush paints with; none for a hollow brush or one that is not live.
+std::optional<COLORREF> BrushColour(HBRUSH brush);
 
 // Decoding of the images inside resources: a DIB as stored in an RT_ICON entry (a
 // BITMAPINFOHEADER with the colour table, the XOR bits and the AND mask; or a PNG stream),
