@@ -207,14 +207,18 @@ using kv::user::User;
 
 INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND owner,
                                 DLGPROC proc, LPARAM param) {
+  return kv::user::RunDialog(instance, kv::user::TemplateBytes(dialogTemplate), owner, proc, param);
+}
+
+INT_PTR kv::user::RunDialog(HINSTANCE instance, std::span<const std::uint8_t> bytes, HWND owner,
+                            DLGPROC proc, LPARAM param) {
   User* u = Current();
   if (u == nullptr) return -1;
   if (owner != nullptr && u->Find(owner) == nullptr) {
     kv::SetError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  std::optional<kv::user::DialogTemplate> t =
-      kv::user::ParseDialogTemplate(kv::user::TemplateBytes(dialogTemplate));
+  std::optional<kv::user::DialogTemplate> t = kv::user::ParseDialogTemplate(bytes);
   if (!t) {
     kv::SetError(ERROR_INVALID_PARAMETER);
     return -1;

@@ -4,6 +4,8 @@
 // DialogBoxIndirectParamW for the dialog's life. dialog_keys.cpp gives it the keyboard.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "windows.h"
@@ -34,6 +36,11 @@ bool DialogKey(HWND dialog, const MSG& msg);
 // The group and tab rules over a dialog's controls (in template order).
 HWND NextGroupItem(HWND dialog, HWND from, bool previous);
 HWND NextTabItem(HWND dialog, HWND from, bool previous);
+
+// DialogBoxIndirectParamW over a template the platform holds itself, bounded by its bytes (a
+// template given by pointer is bounded by the resource it lies in).
+INT_PTR RunDialog(HINSTANCE instance, std::span<const std::uint8_t> bytes, HWND owner, DLGPROC proc,
+                  LPARAM param);
 
 void RegisterDialogClass();
 
