@@ -214,6 +214,7 @@ std::map<std::u16string, DumpHook>& Hooks() {
       {FoldCase(u"ToolbarWindow32"), DumpCommandBar},
       {FoldCase(u"#32768"), DumpPopupMenu},
       {FoldCase(u"EDIT"), DumpEdit},
+      {FoldCase(u"BUTTON"), DumpButton},
       {FoldCase(commdlg::kGridClass), DumpColourGrid},
       {FoldCase(commdlg::kSwatchClass), DumpColourSwatch},
       {FoldCase(commdlg::kFieldClass), DumpHslPart},

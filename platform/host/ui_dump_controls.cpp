@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "commdlg/commdlg.h"
+#include "user/user.h"
 
 namespace kv {
 
@@ -17,6 +18,10 @@ void DumpEdit(HWND edit, nlohmann::json& out) {
   DWORD start = 0, end = 0;
   SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   out["selection"] = {start, end};
+}
+
+void DumpButton(HWND button, nlohmann::json& out) {
+  if (std::optional<COLORREF> face = user::PushButtonFace(button)) out["face"] = ColourText(*face);
 }
 
 void DumpColourGrid(HWND grid, nlohmann::json& out) {

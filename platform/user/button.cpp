@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gdi/gdi.h"
 #include "user/user_impl.h"
 
 namespace kv::user {
@@ -13,6 +14,9 @@ namespace {
 
 // State kept in the window's extra bytes.
 constexpr int kStateOffset = 0;
+// A push button's face colour as it last painted, beside the state, for the UI dump.
+constexpr int kFaceOffset = sizeof(LONG);
+constexpr LONG kFaceKnown = 0x01000000;
 constexpr int kFontOffset = sizeof(LONG_PTR);  // WM_SETFONT's font; null for the system font
 constexpr LONG kPressed = 1;                   // drawn pushed in
 constexpr LONG kTracking = 2;  // the pointer went down on it and has not come up yet
@@ -108,7 +112,10 @@ void SetTextState(HWND b, HDC dc) {
 
 void PaintPush(HWND b, HDC dc, RECT r) {
   bool pressed = (State(b) & kPressed) != 0;
-  FillRect(dc, &r, ParentBrush(b, dc, WM_CTLCOLORBTN));
+  HBRUSH face = ParentBrush(b, dc, WM_CTLCOLORBTN);
+  FillRect(dc, &r, face);
+  std::optional<COLORREF> colour = gdi::BrushColour(face);
+  SetWindowLongW(b, kFaceOffset, colour ? static_cast<LONG>(*colour | kFaceKnown) : 0);
   if (IsDefault(b) || GetFocus() == b) {
     Outline(dc, r, GetSysColorBrush(COLOR_WINDOWFRAME));
     r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
@@ -309,6 +316,15 @@ LRESULT ButtonProc(HWND b, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+std::optional<COLORREF> PushButtonFace(HWND button) {
+  User* u = Current();
+  const Window* w = u != nullptr ? u->Find(button) : nullptr;
+  if (w == nullptr || w->cls == nullptr || w->cls->proc != ButtonProc) return std::nullopt;
+  LONG face = GetWindowLongW(button, kFaceOffset);
+  if ((face & kFaceKnown) == 0) return std::nullopt;
+  return static_cast<COLORREF>(face & 0xFFFFFF);
+}
 
 void RegisterButtonClass() {
   WNDCLASSW wc{};

@@ -149,5 +149,7 @@ std::optional<std::u16string> MessageBoxMessage(HWND window);
 void RegisterButtonClass();
 void RegisterStaticClass();
 void RegisterEditClass();  // edit.cpp
+// The colour a push button's face last painted in; none for other windows and before it paints.
+std::optional<COLORREF> PushButtonFace(HWND button);
 
 }  // namespace kv::user
