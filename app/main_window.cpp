@@ -8,6 +8,7 @@
 #include "controls/category_tree.h"
 #include "controls/report_list.h"
 #include "dialogs/about_dialog.h"
+#include "dialogs/colours_dialog.h"
 #include "dialogs/help.h"
 #include "dialogs/options_dialog.h"
 #include "pages/labels.h"
@@ -72,13 +73,6 @@ void AddTreeNodes() {
   }
 }
 
-void ApplyListColours() {
-  SendMessageW(MainList.window, LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(Settings.listText));
-  SendMessageW(MainList.window, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(Settings.listBackground));
-  SendMessageW(MainList.window, LVM_SETTEXTBKCOLOR, 0,
-               static_cast<LPARAM>(Settings.listBackground));
-}
-
 LRESULT LayOutPanes(LPARAM size) {
   PaneLayout p = ComputePaneLayout(LOWORD(size), HIWORD(size));
   MainList.SetX(p.listX);
@@ -121,8 +115,7 @@ LRESULT OnCreate(HWND window) {
   MainList.Create(window, AppInstance, 0, 0, LVS_NOSORTHEADER | LVS_SHOWSELALWAYS);
   MainTree.Create(window, AppInstance, 0, 25, TVS_SHOWSELALWAYS);
   LoadSettings();
-  TreeBrush = CreateSolidBrush(Settings.treeBackground);
-  ApplyListColours();
+  ApplyColours();
   LoadTreeImages();
   AddTreeNodes();
   InsertMenuBar(Settings.language);
@@ -230,6 +223,7 @@ constexpr Command Commands[] = {
     {CmdTerminateProcess, TerminateProcessCommand},
     {CmdOptions, EditOptions},
     {CmdAbout, ShowAbout},
+    {CmdColours, EditColours},
 };
 
 LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
