@@ -55,6 +55,35 @@ grep -qF 'share/kestrovan/layer/Windows/kestrovan_en.htp"' help.json \
   || fail "the help request did not resolve to the shipped document"
 grep -qF '"launched": false' help.json || fail "a headless run launched a browser"
 
+# A script's keys and typed text reach the colour picker's fields: Settings, Colors, the list's
+# background button, Tab to the Red field, 12, 34 and 56 typed into red, green and blue, Enter
+# for the picker's OK and a tap on the dialog's; the settings file holds the new background.
+cat > colours.script <<'SCRIPT'
+wait 500
+tap 100 12
+tap 100 78
+tap 388 147
+key tab
+key tab
+key tab
+key tab
+key tab
+key tab
+key tab
+type 12
+key tab
+type 34
+key tab
+type 56
+key enter
+tap 245 190
+close
+SCRIPT
+env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --root "$work/typed" --script colours.script \
+  || fail "colours script exited $?"
+[ "$(od -A n -t x1 -j 16 -N 4 "$work/typed/Windows/Kestrovan.cfg" | tr -d ' ')" = 0c223800 ] \
+  || fail "the typed list background did not reach the settings file"
+
 # Options are checked.
 if "$exe" --screen 10x10 --screenshot x.png 2>err.txt; then fail "a 10x10 screen was accepted"; fi
 grep -q -- '--screen' err.txt || fail "the error does not name --screen"
