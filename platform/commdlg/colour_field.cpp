@@ -49,15 +49,18 @@ void Notify(HWND w) {
                reinterpret_cast<LPARAM>(w));
 }
 
-void Change(HWND w, Hsl hsl, bool byUser) {
+// showsLum: the part draws the luminance (the bar does; the field is drawn without it), so a
+// change of luminance alone repaints only the bar.
+void Change(HWND w, Hsl hsl, bool byUser, bool showsLum) {
   hsl.hue = std::clamp(hsl.hue, 0, kHueSteps - 1);
   hsl.sat = std::clamp(hsl.sat, 0, kHslMax);
   hsl.lum = std::clamp(hsl.lum, 0, kHslMax);
   FieldState s = Load(w);
   if (s.hsl == hsl) return;
+  bool shown = s.hsl.hue != hsl.hue || s.hsl.sat != hsl.sat || showsLum;
   s.hsl = hsl;
   user::StoreExtra(w, s);
-  InvalidateRect(w, nullptr, FALSE);
+  if (shown) InvalidateRect(w, nullptr, FALSE);
   if (byUser) Notify(w);
 }
 
@@ -151,42 +154,50 @@ void SetTracking(HWND w, bool tracking) {
   user::StoreExtra(w, s);
 }
 
-// What the field and the bar share; they differ in how they paint, read a point and a key.
-LRESULT Common(HWND w, UINT message, WPARAM wParam, LPARAM lParam, void (*paint)(HWND),
-               Hsl (*at)(HWND, LPARAM), Hsl (*key)(Hsl, WPARAM)) {
+// How the field and the bar differ: how they paint, read a point and a key.
+struct Part {
+  void (*paint)(HWND);
+  Hsl (*at)(HWND, LPARAM);
+  Hsl (*key)(Hsl, WPARAM);
+  bool showsLum;
+};
+constexpr Part kField{PaintField, FieldAt, FieldKey, false};
+constexpr Part kBar{PaintBar, BarAt, BarKey, true};
+
+LRESULT Common(const Part& part, HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_PAINT: paint(w); return 0;
+    case WM_PAINT: part.paint(w); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       SetFocus(w);
       SetTracking(w, true);
       SetCapture(w);
-      Change(w, at(w, lParam), true);
+      Change(w, part.at(w, lParam), true, part.showsLum);
       return 0;
     case WM_MOUSEMOVE:
-      if (Load(w).tracking) Change(w, at(w, lParam), true);
+      if (Load(w).tracking) Change(w, part.at(w, lParam), true, part.showsLum);
       return 0;
     case WM_LBUTTONUP:
       SetTracking(w, false);
       if (GetCapture() == w) ReleaseCapture();
       return 0;
     case WM_CAPTURECHANGED: SetTracking(w, false); return 0;
-    case WM_KEYDOWN: Change(w, key(Load(w).hsl, wParam), true); return 0;
+    case WM_KEYDOWN: Change(w, part.key(Load(w).hsl, wParam), true, part.showsLum); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: InvalidateRect(w, nullptr, FALSE); return 0;
-    case kSetHsl: Change(w, UnpackHsl(lParam), false); return 0;
+    case kSetHsl: Change(w, UnpackHsl(lParam), false, part.showsLum); return 0;
     case kGetHsl: return PackHsl(Load(w).hsl);
     default: return DefWindowProcW(w, message, wParam, lParam);
   }
 }
 
 LRESULT FieldProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
-  return Common(w, message, wParam, lParam, PaintField, FieldAt, FieldKey);
+  return Common(kField, w, message, wParam, lParam);
 }
 LRESULT BarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
-  return Common(w, message, wParam, lParam, PaintBar, BarAt, BarKey);
+  return Common(kBar, w, message, wParam, lParam);
 }
 
 }  // namespace

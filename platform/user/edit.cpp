@@ -274,11 +274,13 @@ void SetSelection(HWND e, int start, int end) {
   } else if (end < 0) {
     end = length;
   }
+  EditState before = s;
   s.anchor = OnBoundary(w->text, start);
   s.caret = OnBoundary(w->text, end);
   ScrollToCaret(e, *w, s);
   Store(*w, s);
-  InvalidateRect(e, nullptr, FALSE);
+  if (s.anchor != before.anchor || s.caret != before.caret || s.scroll != before.scroll)
+    InvalidateRect(e, nullptr, FALSE);
 }
 
 LRESULT GetSelection(HWND e, WPARAM startOut, LPARAM endOut) {
@@ -290,15 +292,22 @@ LRESULT GetSelection(HWND e, WPARAM startOut, LPARAM endOut) {
   return MAKELONG(std::min(SelStart(s), 0xFFFF), std::min(SelEnd(s), 0xFFFF));
 }
 
+// The caret goes to the start. The same text again changes nothing on the screen and is no
+// change to tell the parent of, so a parent that writes its fields back hears no echo.
 void SetText(HWND e, LPARAM text) {
-  DefWindowProcW(e, WM_SETTEXT, 0, text);
   Window* w = EditWindow(e);
   if (w == nullptr) return;
+  std::u16string before = w->text;
+  DefWindowProcW(e, WM_SETTEXT, 0, text);
+  w = EditWindow(e);
+  if (w == nullptr) return;
+  bool changed = w->text != before;
   EditState s = Load(*w);
+  if (!changed && s.anchor == 0 && s.caret == 0 && s.scroll == 0) return;
   s.anchor = s.caret = s.scroll = 0;
   Store(*w, s);
   InvalidateRect(e, nullptr, FALSE);
-  Notify(e, EN_CHANGE);
+  if (changed) Notify(e, EN_CHANGE);
 }
 
 void Paint(HWND e) {

@@ -161,6 +161,12 @@ TEST_F(ColourPartsTest, TheFieldPicksHueAcrossAndSaturationUpByTapDragAndKeys) {
   EXPECT_EQ(ClientPixel(field, 40, 0), FromHsl({40, 240, 120}));
   EXPECT_EQ(ClientPixel(field, 120, 60), FromHsl({120, 120, 120}));
   EXPECT_EQ(ClientPixel(field, 80 + 4, 0), GetSysColor(COLOR_WINDOWTEXT));
+  // A new luminance changes nothing the field shows: it is not repainted.
+  SendMessageW(field, kSetHsl, 0, PackHsl({80, 240, 30}));
+  EXPECT_EQ(HslOf(field).lum, 30);
+  EXPECT_FALSE(GetUpdateRect(field, nullptr, FALSE));
+  SendMessageW(field, kSetHsl, 0, PackHsl({81, 240, 30}));
+  EXPECT_TRUE(GetUpdateRect(field, nullptr, FALSE));
 }
 
 TEST_F(ColourPartsTest, TheBarPicksLuminanceAndShowsTheChosenHueFromWhiteToBlack) {

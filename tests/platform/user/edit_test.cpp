@@ -164,6 +164,12 @@ TEST_F(EditTest, SelectionMessagesClampAndReportBothEnds) {
   EXPECT_EQ(Count(e, EN_CHANGE), 1);
   EXPECT_EQ(SendMessageW(e, WM_GETTEXTLENGTH, 0, 0), 2);
   EXPECT_EQ(GetWindowTextLengthW(e), 2);
+  // The same text and selection again change nothing: no repaint, no notification.
+  Pump();
+  SetWindowTextW(e, u"xy");
+  SendMessageW(e, EM_SETSEL, 0, 0);
+  EXPECT_FALSE(GetUpdateRect(e, nullptr, FALSE));
+  EXPECT_EQ(Count(e, EN_CHANGE), 1);
 }
 
 TEST_F(EditTest, TheLimitHoldsTypedAndReplacedTextButNotSetText) {
