@@ -270,7 +270,9 @@ TEST(CommandBar, APopupStaysOnTheScreenAndWhatItCoveredIsRedrawn) {
   ASSERT_FALSE(OpenMenu(h).is_null());
   h.driver().Resize(160, 240);
   menu = OpenMenu(h);
-  if (!menu.is_null()) EXPECT_LE(menu["rect"][2].get<int>(), 160);
+  if (!menu.is_null()) {
+    EXPECT_LE(menu["rect"][2].get<int>(), 160);
+  }
   EXPECT_EQ(h.Finish(), 0);
 }
 
