@@ -4,7 +4,10 @@ BUILD_DIR := build
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps configure build run test bench clean
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+.PHONY: all deps configure build run test bench install package clean
 
 all: build
 
@@ -25,6 +28,14 @@ test: build
 
 bench: build
 	@for b in kestrovan_bench program_bench listview_bench device_bench processes_bench page_switch_bench; do $(BUILD_DIR)/bench/$$b || exit 1; done
+
+# Installs under PREFIX, staged under DESTDIR when it is set (as packagers do).
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# The Debian package, build/kestrovan_VERSION_ARCH.deb.
+package: build
+	@cd $(BUILD_DIR) && cpack
 
 clean:
 	@rm -rf $(BUILD_DIR)

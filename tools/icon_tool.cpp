@@ -1,8 +1,12 @@
-// kv_icon_tool: turns text pixel art into the program's icons (.ico) and bitmaps (.bmp), so
-// the pictures are reviewed as text and converted at build time.
+// kv_icon_tool: turns text pixel art into the program's icons (.ico) and bitmaps (.bmp), and
+// into the PNG icons a desktop shows, so the pictures are reviewed as text and converted at
+// build time.
 //
-//   kv_icon_tool ico ART.txt OUT.ico   every image of the file, one icon image each
-//   kv_icon_tool bmp ART.txt OUT.bmp   the file's single image, as a 16-colour bitmap
+//   kv_icon_tool ico ART.txt OUT.ico        every image of the file, one icon image each
+//   kv_icon_tool bmp ART.txt OUT.bmp        the file's single image, as a 16-colour bitmap
+//   kv_icon_tool png ART.txt OUT.png SIZE   a SIZE x SIZE RGBA image: of the file's square
+//                                           images whose side divides SIZE, the largest,
+//                                           enlarged by whole pixels (nearest neighbour)
 //
 // The text format, one statement per line (leading and trailing blanks do not matter):
 //
@@ -31,6 +35,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <png.h>
 
 namespace {
 
@@ -338,6 +344,68 @@ std::vector<std::uint8_t> BitmapFile(const Art& art) {
   return out.data();
 }
 
+// The image a PNG of that side is drawn from: drawn at that size, or else the sharpest one
+// that enlarges to it by a whole factor. Art for small sizes is drawn apart, not shrunk.
+const Picture& PictureForSide(const Art& art, int side) {
+  const Picture* best = nullptr;
+  for (const Picture& p : art.pictures) {
+    if (p.width == p.height && side % p.width == 0 && (!best || p.width > best->width)) best = &p;
+  }
+  if (!best)
+    throw ParseError(art.pictures.front().line,
+                     "no square image whose side divides " + std::to_string(side));
+  return *best;
+}
+
+// 8-bit RGBA rows, top row first, each art pixel a factor x factor square.
+std::vector<std::uint8_t> RgbaPixels(const Picture& p, int side) {
+  const int factor = side / p.width;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(side) * side * 4, 0);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      const int index = p.At(x / factor, y / factor);
+      if (index == kTransparent) continue;
+      const Colour& c = kColours[static_cast<std::size_t>(index)];
+      std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * side + x) * 4];
+      out[0] = c.r;
+      out[1] = c.g;
+      out[2] = c.b;
+      out[3] = 0xFF;
+    }
+  }
+  return rgba;
+}
+
+struct PngWriteState {
+  std::vector<std::uint8_t> bytes;
+};
+
+void AppendPngData(png_structp png, png_bytep data, png_size_t length) {
+  auto* state = static_cast<PngWriteState*>(png_get_io_ptr(png));
+  state->bytes.insert(state->bytes.end(), data, data + length);
+}
+
+std::vector<std::uint8_t> PngFile(const Art& art, int side) {
+  const std::vector<std::uint8_t> rgba = RgbaPixels(PictureForSide(art, side), side);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  PngWriteState state;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    throw ParseError(0, "the PNG cannot be encoded");
+  }
+  png_set_write_fn(png, &state, AppendPngData, nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(side), static_cast<png_uint_32>(side), 8,
+               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < side; ++y)
+    png_write_row(png, &rgba[static_cast<std::size_t>(y) * side * 4]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return state.bytes;
+}
+
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -349,16 +417,26 @@ bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 }
 
 int Usage() {
-  std::cerr << "usage: kv_icon_tool ico|bmp ART.txt OUTPUT\n";
+  std::cerr << "usage: kv_icon_tool ico|bmp ART.txt OUTPUT\n"
+               "       kv_icon_tool png ART.txt OUTPUT.png SIZE\n";
   return 2;
+}
+
+// The side of a PNG icon: 1 to 1024 pixels.
+bool ParseSide(const std::string& text, int& side) {
+  char extra = 0;
+  return std::sscanf(text.c_str(), "%d%c", &side, &extra) == 1 && side >= 1 && side <= 1024;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) return Usage();
+  if (argc < 4) return Usage();
   std::string mode = argv[1], input = argv[2], output = argv[3];
-  if (mode != "ico" && mode != "bmp") return Usage();
+  int side = 0;
+  const bool png = mode == "png";
+  if (png ? argc != 5 || !ParseSide(argv[4], side) : argc != 4 || (mode != "ico" && mode != "bmp"))
+    return Usage();
   std::ifstream in(input);
   if (!in) {
     std::cerr << input << ": cannot be read\n";
@@ -367,7 +445,7 @@ int main(int argc, char** argv) {
   std::vector<std::uint8_t> bytes;
   try {
     Art art = ParseArt(in);
-    bytes = mode == "ico" ? IconFile(art) : BitmapFile(art);
+    bytes = png ? PngFile(art, side) : mode == "ico" ? IconFile(art) : BitmapFile(art);
   } catch (const ParseError& e) {
     std::cerr << input << ":" << e.line() << ": " << e.message() << "\n";
     return 1;

@@ -18,6 +18,8 @@ struct ScreenInfo {
   int width = 640;
   int height = 240;
   int bitsPerPixel = 16;
+
+  bool operator==(const ScreenInfo&) const = default;
 };
 
 // The processor, the operating system and the device's own texts. Texts are UTF-8; a text or

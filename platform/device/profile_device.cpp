@@ -61,6 +61,7 @@ namespace {
 using profile::Fail;
 using profile::FieldName;
 using profile::Json;
+using profile::OutJson;
 using profile::RejectUnknownFields;
 using profile::RequireObject;
 
@@ -81,6 +82,10 @@ void ParseName(const Json& value, Profile& profile) {
   profile.name = profile::TextIn(value, "name", kMaxNameBytes);
 }
 
+void WriteName(const Profile& profile, OutJson& root) {
+  root["name"] = profile.name;
+}
+
 void ParseScreen(const Json& value, Profile& profile) {
   RequireObject(value, "screen");
   RejectUnknownFields(value, "screen", {"width", "height", "bitsPerPixel"});
@@ -97,20 +102,27 @@ void ParseScreen(const Json& value, Profile& profile) {
   screen.bitsPerPixel = bitsPerPixel;
 }
 
+void WriteScreen(const Profile& profile, OutJson& root) {
+  root["screen"] = {{"width", profile.screen.width},
+                    {"height", profile.screen.height},
+                    {"bitsPerPixel", profile.screen.bitsPerPixel}};
+}
+
 struct Section {
   std::string_view key;
   void (*parse)(const Json& value, Profile& profile);
+  void (*write)(const Profile& profile, OutJson& root);
 };
 constexpr Section kSections[] = {
-    {"name", ParseName},
-    {"screen", ParseScreen},
-    {"power", profile::ParsePower},
-    {"system", profile::ParseSystem},
-    {"memory", profile::ParseMemory},
-    {"store", profile::ParseStore},
-    {"storageCards", profile::ParseStorageCards},
-    {"locale", profile::ParseLocale},
-    {"processes", profile::ParseProcesses},
+    {"name", ParseName, WriteName},
+    {"screen", ParseScreen, WriteScreen},
+    {"power", profile::ParsePower, profile::WritePower},
+    {"system", profile::ParseSystem, profile::WriteSystem},
+    {"memory", profile::ParseMemory, profile::WriteMemory},
+    {"store", profile::ParseStore, profile::WriteStore},
+    {"storageCards", profile::ParseStorageCards, profile::WriteStorageCards},
+    {"locale", profile::ParseLocale, profile::WriteLocale},
+    {"processes", profile::ParseProcesses, profile::WriteProcesses},
 };
 
 Json ParseJson(const std::string& text) {
@@ -148,6 +160,39 @@ Profile ParseProfile(const std::string& json) {
                                       [&key](const Section& s) { return s.key == key; });
     if (section == std::end(kSections)) Fail(key, "is not a profile field");
     section->parse(field.value(), profile);
+  }
+  return profile;
+}
+
+std::string ProfileJson(const Profile& profile) {
+  OutJson root = OutJson::object();
+  for (const Section& section : kSections)
+    section.write(profile, root);
+  // A host text that is not UTF-8 is written with U+FFFD for its stray bytes.
+  return root.dump(2, ' ', false, OutJson::error_handler_t::replace) + "\n";
+}
+
+Profile CaptureProfile(const Device& device, const std::string& rootHostPath) {
+  Profile profile;
+  profile.name = device.Name();
+  profile.screen = device.Screen();
+  profile.power = device.Power();
+  profile.system = device.System();
+  profile.memory = device.Memory();
+  profile.store = device.ObjectStore(rootHostPath);
+  for (const StorageMedium& medium : device.Media())
+    profile.cards.push_back({medium.name, device.MediumSpace(medium)});
+  profile.locale = device.Locale();
+  const std::vector<ProcessInfo> processes = device.Processes();
+  for (std::size_t place = 0; place < processes.size(); ++place) {
+    // A profile's place in the list stands for the start time, and it can tell nothing of
+    // whether the device would refuse to end a process.
+    ProcessInfo info = processes[place];
+    info.startTime = place;
+    std::replace_if(
+        info.name.begin(), info.name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; },
+        '?');
+    profile.processes.push_back({std::move(info), false});
   }
   return profile;
 }

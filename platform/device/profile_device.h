@@ -16,12 +16,16 @@ namespace kv {
 struct ProfileCard {
   std::string name;
   std::optional<DiskSpace> space;
+
+  bool operator==(const ProfileCard&) const = default;
 };
 
 // A process of a profile, and whether the device refuses to end it.
 struct ProfileProcess {
   ProcessInfo info;
   bool refuses = false;
+
+  bool operator==(const ProfileProcess&) const = default;
 };
 
 struct Profile {
@@ -34,10 +38,18 @@ struct Profile {
   std::vector<ProfileCard> cards;
   LocaleFacts locale{};
   std::vector<ProfileProcess> processes;
+
+  bool operator==(const Profile&) const = default;
 };
 
 // Throws std::runtime_error naming the field at fault when the text is not a valid profile.
 Profile ParseProfile(const std::string& json);
+// The profile as JSON that ParseProfile reads back to an equal profile, given that each of its
+// values is one a profile can hold (a device's texts may be longer, or not UTF-8).
+std::string ProfileJson(const Profile& profile);
+// What the device reports at this moment, as a profile; rootHostPath is the folder whose file
+// system stands for the object store (Device::ObjectStore).
+Profile CaptureProfile(const Device& device, const std::string& rootHostPath);
 
 class ProfileDevice final : public Device {
  public:

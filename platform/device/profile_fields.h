@@ -19,6 +19,8 @@
 namespace kv::profile {
 
 using Json = nlohmann::json;
+// Written profiles keep the order of the fields as the tables list them, for a reader.
+using OutJson = nlohmann::ordered_json;
 
 // Throws std::runtime_error: "profile field '<field>' <problem>".
 [[noreturn]] void Fail(const std::string& field, const std::string& problem);
@@ -43,11 +45,21 @@ struct OptionalValue<std::optional<T>> {
   using type = T;
 };
 
-// One field of a section that fills a record: its key and how its value lands in the record.
+// One field of a section that fills a record: its key, how its value lands in the record and
+// how the record's value is written back under the key (left out when the record has none).
 template <typename Record>
 struct Field {
   std::string_view key;
   void (*read)(const Json& value, const std::string& name, Record& record);
+  void (*write)(const Record& record, std::string_view key, OutJson& object);
+};
+
+// The record type of a pointer to one of its members.
+template <typename T>
+struct MemberOf;
+template <typename Record, typename Member>
+struct MemberOf<Member Record::*> {
+  using type = Record;
 };
 
 // A whole number stored in an integer member, within the member's range (or from Min, for the
@@ -62,10 +74,50 @@ void ReadInteger(const Json& value, const std::string& name, Record& record) {
   record.*Member = static_cast<Number>(IntegerIn(value, name, Min, kMax));
 }
 
+// The member's value, or null when it is an empty std::optional.
+template <typename T>
+const T* HeldValue(const T& value) {
+  return &value;
+}
+template <typename T>
+const T* HeldValue(const std::optional<T>& value) {
+  return value ? &*value : nullptr;
+}
+
+// The inverse of ReadInteger: a value read from a negative Min is written as the signed
+// number it stands for.
+template <auto Member, std::int64_t Min = 0, typename Record>
+void WriteInteger(const Record& record, std::string_view key, OutJson& object) {
+  const auto* value = HeldValue(record.*Member);
+  if (value == nullptr) return;
+  using Number = std::remove_cvref_t<decltype(*value)>;
+  if constexpr (Min < 0)
+    object[std::string(key)] = static_cast<std::make_signed_t<Number>>(*value);
+  else
+    object[std::string(key)] = *value;
+}
+
 // A text of 1 to 255 bytes stored in a std::string or std::optional<std::string> member.
 template <auto Member, typename Record>
 void ReadText(const Json& value, const std::string& name, Record& record) {
   record.*Member = TextIn(value, name, 255);
+}
+
+template <auto Member, typename Record>
+void WriteText(const Record& record, std::string_view key, OutJson& object) {
+  if (const auto* value = HeldValue(record.*Member)) object[std::string(key)] = *value;
+}
+
+// A field bound to one member, read and written through it.
+template <auto Member, std::int64_t Min = 0>
+constexpr Field<typename MemberOf<decltype(Member)>::type> IntegerField(std::string_view key) {
+  using Record = typename MemberOf<decltype(Member)>::type;
+  return {key, ReadInteger<Member, Min, Record>, WriteInteger<Member, Min, Record>};
+}
+template <auto Member>
+constexpr Field<typename MemberOf<decltype(Member)>::type> TextField(std::string_view key) {
+  using Record = typename MemberOf<decltype(Member)>::type;
+  return {key, ReadText<Member, Record>, WriteText<Member, Record>};
 }
 
 // Reads an object whose every key must be one of the fields.
@@ -83,6 +135,15 @@ void ReadFields(const Json& value, const std::string& section, const Field<Recor
   }
 }
 
+// The record's fields as an object, in the table's order.
+template <typename Record, std::size_t N>
+OutJson WriteFields(const Record& record, const Field<Record> (&fields)[N]) {
+  OutJson object = OutJson::object();
+  for (const Field<Record>& field : fields)
+    field.write(record, field.key, object);
+  return object;
+}
+
 // The sections kept in files of their own.
 void ParsePower(const Json& value, Profile& profile);
 void ParseSystem(const Json& value, Profile& profile);
@@ -91,5 +152,13 @@ void ParseStore(const Json& value, Profile& profile);
 void ParseStorageCards(const Json& value, Profile& profile);
 void ParseLocale(const Json& value, Profile& profile);
 void ParseProcesses(const Json& value, Profile& profile);
+// Each adds its section to a profile's root object, or leaves it out when the profile has none.
+void WritePower(const Profile& profile, OutJson& root);
+void WriteSystem(const Profile& profile, OutJson& root);
+void WriteMemory(const Profile& profile, OutJson& root);
+void WriteStore(const Profile& profile, OutJson& root);
+void WriteStorageCards(const Profile& profile, OutJson& root);
+void WriteLocale(const Profile& profile, OutJson& root);
+void WriteProcesses(const Profile& profile, OutJson& root);
 
 }  // namespace kv::profile

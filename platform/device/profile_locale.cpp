@@ -7,20 +7,24 @@ namespace {
 
 using L = LocaleFacts;
 constexpr Field<L> kLocaleFields[] = {
-    {"ansiCodePage", ReadInteger<&L::ansiCodePage>},
-    {"languageId", ReadText<&L::languageId>},
-    {"languageNameLocal", ReadText<&L::languageNameLocal>},
-    {"languageNameEnglish", ReadText<&L::languageNameEnglish>},
-    {"countryCode", ReadText<&L::countryCode>},
-    {"countryNameLocal", ReadText<&L::countryNameLocal>},
-    {"countryNameEnglish", ReadText<&L::countryNameEnglish>},
-    {"currencySymbol", ReadText<&L::currencySymbol>},
+    IntegerField<&L::ansiCodePage>("ansiCodePage"),
+    TextField<&L::languageId>("languageId"),
+    TextField<&L::languageNameLocal>("languageNameLocal"),
+    TextField<&L::languageNameEnglish>("languageNameEnglish"),
+    TextField<&L::countryCode>("countryCode"),
+    TextField<&L::countryNameLocal>("countryNameLocal"),
+    TextField<&L::countryNameEnglish>("countryNameEnglish"),
+    TextField<&L::currencySymbol>("currencySymbol"),
 };
 
 }  // namespace
 
 void ParseLocale(const Json& value, Profile& profile) {
   ReadFields(value, "locale", kLocaleFields, profile.locale);
+}
+
+void WriteLocale(const Profile& profile, OutJson& root) {
+  root["locale"] = WriteFields(profile.locale, kLocaleFields);
 }
 
 }  // namespace kv::profile

@@ -33,10 +33,10 @@ void ReadCardName(const Json& value, const std::string& field, CardFields& card)
 }
 
 constexpr Field<CardFields> kCardFields[] = {
-    {"name", ReadCardName},
-    {"totalBytes", ReadInteger<&CardFields::totalBytes>},
-    {"freeBytes", ReadInteger<&CardFields::freeBytes>},
-    {"freeToCallerBytes", ReadInteger<&CardFields::freeToCallerBytes>},
+    {"name", ReadCardName, WriteText<&CardFields::name>},
+    IntegerField<&CardFields::totalBytes>("totalBytes"),
+    IntegerField<&CardFields::freeBytes>("freeBytes"),
+    IntegerField<&CardFields::freeToCallerBytes>("freeToCallerBytes"),
 };
 
 std::string DefaultCardName(std::size_t place) {
@@ -78,6 +78,22 @@ void ParseStorageCards(const Json& value, Profile& profile) {
     }
     profile.cards.push_back(std::move(card));
   }
+}
+
+void WriteStorageCards(const Profile& profile, OutJson& root) {
+  if (profile.cards.empty()) return;
+  OutJson cards = OutJson::array();
+  for (const ProfileCard& card : profile.cards) {
+    CardFields fields;
+    fields.name = card.name;
+    if (card.space) {
+      fields.totalBytes = card.space->total;
+      fields.freeBytes = card.space->totalFree;
+      fields.freeToCallerBytes = card.space->freeToCaller;
+    }
+    cards.push_back(WriteFields(fields, kCardFields));
+  }
+  root["storageCards"] = std::move(cards);
 }
 
 }  // namespace profile

@@ -14,29 +14,33 @@ constexpr std::int64_t kSignedMin = std::numeric_limits<std::int32_t>::min();
 
 using P = PowerStatus;
 constexpr Field<P> kPowerFields[] = {
-    {"acLineStatus", ReadInteger<&P::acLineStatus>},
-    {"batteryFlag", ReadInteger<&P::batteryFlag>},
-    {"batteryLifePercent", ReadInteger<&P::batteryLifePercent>},
-    {"batteryLifeTime", ReadInteger<&P::batteryLifeTime>},
-    {"batteryFullLifeTime", ReadInteger<&P::batteryFullLifeTime>},
-    {"backupBatteryFlag", ReadInteger<&P::backupBatteryFlag>},
-    {"backupBatteryLifePercent", ReadInteger<&P::backupBatteryLifePercent>},
-    {"backupBatteryLifeTime", ReadInteger<&P::backupBatteryLifeTime>},
-    {"backupBatteryFullLifeTime", ReadInteger<&P::backupBatteryFullLifeTime>},
-    {"batteryVoltage", ReadInteger<&P::batteryVoltage>},
-    {"batteryCurrent", ReadInteger<&P::batteryCurrent, kSignedMin>},
-    {"batteryAverageCurrent", ReadInteger<&P::batteryAverageCurrent, kSignedMin>},
-    {"batteryAverageInterval", ReadInteger<&P::batteryAverageInterval>},
-    {"batterymAHourConsumed", ReadInteger<&P::batterymAHourConsumed>},
-    {"batteryTemperature", ReadInteger<&P::batteryTemperature, kSignedMin>},
-    {"backupBatteryVoltage", ReadInteger<&P::backupBatteryVoltage>},
-    {"batteryChemistry", ReadInteger<&P::batteryChemistry>},
+    IntegerField<&P::acLineStatus>("acLineStatus"),
+    IntegerField<&P::batteryFlag>("batteryFlag"),
+    IntegerField<&P::batteryLifePercent>("batteryLifePercent"),
+    IntegerField<&P::batteryLifeTime>("batteryLifeTime"),
+    IntegerField<&P::batteryFullLifeTime>("batteryFullLifeTime"),
+    IntegerField<&P::backupBatteryFlag>("backupBatteryFlag"),
+    IntegerField<&P::backupBatteryLifePercent>("backupBatteryLifePercent"),
+    IntegerField<&P::backupBatteryLifeTime>("backupBatteryLifeTime"),
+    IntegerField<&P::backupBatteryFullLifeTime>("backupBatteryFullLifeTime"),
+    IntegerField<&P::batteryVoltage>("batteryVoltage"),
+    IntegerField<&P::batteryCurrent, kSignedMin>("batteryCurrent"),
+    IntegerField<&P::batteryAverageCurrent, kSignedMin>("batteryAverageCurrent"),
+    IntegerField<&P::batteryAverageInterval>("batteryAverageInterval"),
+    IntegerField<&P::batterymAHourConsumed>("batterymAHourConsumed"),
+    IntegerField<&P::batteryTemperature, kSignedMin>("batteryTemperature"),
+    IntegerField<&P::backupBatteryVoltage>("backupBatteryVoltage"),
+    IntegerField<&P::batteryChemistry>("batteryChemistry"),
 };
 
 }  // namespace
 
 void ParsePower(const Json& value, Profile& profile) {
   ReadFields(value, "power", kPowerFields, profile.power);
+}
+
+void WritePower(const Profile& profile, OutJson& root) {
+  root["power"] = WriteFields(profile.power, kPowerFields);
 }
 
 }  // namespace kv::profile

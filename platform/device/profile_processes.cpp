@@ -27,15 +27,19 @@ void ReadRefuses(const Json& value, const std::string& field, ProcessFields& pro
   process.refuses = value.get<bool>();
 }
 
+void WriteRefuses(const ProcessFields& process, std::string_view key, OutJson& object) {
+  object[std::string(key)] = process.refuses;
+}
+
 void ReadProcessName(const Json& value, const std::string& field, ProcessFields& process) {
   process.name = TextIn(value, field, kMaxProcessNameBytes);
 }
 
 constexpr Field<ProcessFields> kProcessFields[] = {
-    {"id", ReadInteger<&ProcessFields::id>},
-    {"name", ReadProcessName},
-    {"threads", ReadInteger<&ProcessFields::threads>},
-    {"refuses", ReadRefuses},
+    IntegerField<&ProcessFields::id>("id"),
+    {"name", ReadProcessName, WriteText<&ProcessFields::name>},
+    IntegerField<&ProcessFields::threads>("threads"),
+    {"refuses", ReadRefuses, WriteRefuses},
 };
 
 }  // namespace
@@ -58,6 +62,17 @@ void ParseProcesses(const Json& value, Profile& profile) {
     // The place in the list stands for the start time: no number is ever reused.
     profile.processes.push_back({{*fields.id, fields.threads, *fields.name, i}, fields.refuses});
   }
+}
+
+void WriteProcesses(const Profile& profile, OutJson& root) {
+  if (profile.processes.empty()) return;
+  OutJson processes = OutJson::array();
+  for (const ProfileProcess& process : profile.processes) {
+    const ProcessFields fields{process.info.id, process.info.name, process.info.threads,
+                               process.refuses};
+    processes.push_back(WriteFields(fields, kProcessFields));
+  }
+  root["processes"] = std::move(processes);
 }
 
 }  // namespace profile

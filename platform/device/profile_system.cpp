@@ -8,34 +8,34 @@ namespace {
 
 using S = SystemFacts;
 constexpr Field<S> kSystemFields[] = {
-    {"processorArchitecture", ReadInteger<&S::processorArchitecture>},
-    {"processorType", ReadInteger<&S::processorType>},
-    {"processorLevel", ReadInteger<&S::processorLevel>},
-    {"processorRevision", ReadInteger<&S::processorRevision>},
-    {"numberOfProcessors", ReadInteger<&S::numberOfProcessors>},
-    {"pageSize", ReadInteger<&S::pageSize>},
-    {"minimumApplicationAddress", ReadInteger<&S::minimumApplicationAddress>},
-    {"maximumApplicationAddress", ReadInteger<&S::maximumApplicationAddress>},
-    {"majorVersion", ReadInteger<&S::majorVersion>},
-    {"minorVersion", ReadInteger<&S::minorVersion>},
-    {"buildNumber", ReadInteger<&S::buildNumber>},
-    {"oemInfo", ReadText<&S::oemInfo>},
-    {"platformType", ReadText<&S::platformType>},
-    {"batteryIdleTimeout", ReadInteger<&S::batteryIdleTimeout>},
+    IntegerField<&S::processorArchitecture>("processorArchitecture"),
+    IntegerField<&S::processorType>("processorType"),
+    IntegerField<&S::processorLevel>("processorLevel"),
+    IntegerField<&S::processorRevision>("processorRevision"),
+    IntegerField<&S::numberOfProcessors>("numberOfProcessors"),
+    IntegerField<&S::pageSize>("pageSize"),
+    IntegerField<&S::minimumApplicationAddress>("minimumApplicationAddress"),
+    IntegerField<&S::maximumApplicationAddress>("maximumApplicationAddress"),
+    IntegerField<&S::majorVersion>("majorVersion"),
+    IntegerField<&S::minorVersion>("minorVersion"),
+    IntegerField<&S::buildNumber>("buildNumber"),
+    TextField<&S::oemInfo>("oemInfo"),
+    TextField<&S::platformType>("platformType"),
+    IntegerField<&S::batteryIdleTimeout>("batteryIdleTimeout"),
 };
 
 using M = MemoryFacts;
 constexpr Field<M> kMemoryFields[] = {
-    {"totalPhys", ReadInteger<&M::totalPhys>},
-    {"availPhys", ReadInteger<&M::availPhys>},
-    {"totalVirtual", ReadInteger<&M::totalVirtual>},
-    {"availVirtual", ReadInteger<&M::availVirtual>},
+    IntegerField<&M::totalPhys>("totalPhys"),
+    IntegerField<&M::availPhys>("availPhys"),
+    IntegerField<&M::totalVirtual>("totalVirtual"),
+    IntegerField<&M::availVirtual>("availVirtual"),
 };
 
 using T = StoreFacts;
 constexpr Field<T> kStoreFields[] = {
-    {"storeSize", ReadInteger<&T::storeSize>},
-    {"freeSize", ReadInteger<&T::freeSize>},
+    IntegerField<&T::storeSize>("storeSize"),
+    IntegerField<&T::freeSize>("freeSize"),
 };
 
 }  // namespace
@@ -52,6 +52,18 @@ void ParseStore(const Json& value, Profile& profile) {
   StoreFacts store;
   ReadFields(value, "store", kStoreFields, store);
   profile.store = store;
+}
+
+void WriteSystem(const Profile& profile, OutJson& root) {
+  root["system"] = WriteFields(profile.system, kSystemFields);
+}
+
+void WriteMemory(const Profile& profile, OutJson& root) {
+  root["memory"] = WriteFields(profile.memory, kMemoryFields);
+}
+
+void WriteStore(const Profile& profile, OutJson& root) {
+  if (profile.store) root["store"] = WriteFields(*profile.store, kStoreFields);
 }
 
 }  // namespace kv::profile

@@ -78,6 +78,10 @@ bool ScreenSideFits(int side) {
   return side >= SdlDisplay::kMinScreenSide && side <= SdlDisplay::kMaxScreenSide;
 }
 
+// Of the usable desktop, this share on each side is left to the window's frame and the view
+// around it: a window that fills the desktop to its edges does not fit well.
+constexpr int kDesktopMarginPercent = 5;
+
 // The screen side a window side holds at the scale, kept within the screen's limits.
 int ScreenSideFromWindow(int windowSide, int scale) {
   return std::clamp(windowSide / scale, SdlDisplay::kMinScreenSide, SdlDisplay::kMaxScreenSide);
@@ -169,6 +173,19 @@ unsigned ModifiersFromSdl(unsigned sdlKeymod) {
   return modifiers;
 }
 
+int FittingScale(int screenWidth, int screenHeight, int usableWidth, int usableHeight) {
+  const auto fits = [](int side, int usable, int scale) {
+    const long long window = static_cast<long long>(side) * scale;
+    return window <= SdlDisplay::kMaxWindowSide &&
+           window * 100 <= static_cast<long long>(usable) * (100 - kDesktopMarginPercent);
+  };
+  int scale = SdlDisplay::kMaxScale;
+  while (scale > 1 &&
+         !(fits(screenWidth, usableWidth, scale) && fits(screenHeight, usableHeight, scale)))
+    --scale;
+  return scale;
+}
+
 std::unique_ptr<SdlDisplay> SdlDisplay::Open(int screenWidth, int screenHeight, int scale,
                                              const Clock& clock, std::string* error) {
   if (!ScreenSideFits(screenWidth) || !ScreenSideFits(screenHeight)) {
@@ -176,7 +193,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(int screenWidth, int screenHeight, 
                             std::to_string(kMaxScreenSide) + " pixels each way");
     return nullptr;
   }
-  if (scale < 1 || scale > kMaxScale) {
+  if (scale < 0 || scale > kMaxScale) {
     SetErrorText(error, "the scale must be 1 to " + std::to_string(kMaxScale));
     return nullptr;
   }
@@ -224,6 +241,7 @@ bool SdlDisplay::Start(std::string* error) {
     return false;
   }
   hangUpForwarded_ = ForwardHangUpToQuit();
+  if (scale_ == 0) scale_ = DesktopScale();
   window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                              screenWidth_ * scale_, screenHeight_ * scale_, SDL_WINDOW_RESIZABLE);
   if (!window_) {
@@ -245,6 +263,26 @@ bool SdlDisplay::Start(std::string* error) {
   SDL_StopTextInput();
   Redraw();
   return true;
+}
+
+// The scale for the desktop the window opens on (the first display); 1 when SDL cannot say.
+int SdlDisplay::DesktopScale() const {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  return FittingScale(screenWidth_, screenHeight_, usable.w, usable.h);
+}
+
+void SdlDisplay::SetIcon(int width, int height, const std::vector<std::uint32_t>& argb) {
+  if (width <= 0 || height <= 0 ||
+      argb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    return;
+  // SDL copies the pixels into the window's icon property; the surface only lends them.
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(argb.data()), width, height, 32,
+      width * static_cast<int>(sizeof(std::uint32_t)), SDL_PIXELFORMAT_ARGB8888);
+  if (!icon) return;
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
 }
 
 void SdlDisplay::Present(const FrameView& frame) {

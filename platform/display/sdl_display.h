@@ -27,6 +27,10 @@ namespace kv {
 unsigned VirtualKeyFromSdl(int sdlKeycode);
 // InputEvent::kShift/kControl/kAlt from an SDL key modifier state.
 unsigned ModifiersFromSdl(unsigned sdlKeymod);
+// The largest whole scale (1 to SdlDisplay::kMaxScale) at which a screen of that size, with
+// room left for the window's frame, fits the usable desktop and SdlDisplay::kMaxWindowSide;
+// 1 when even that does not fit.
+int FittingScale(int screenWidth, int screenHeight, int usableWidth, int usableHeight);
 
 class SdlDisplay final : public Display {
  public:
@@ -39,12 +43,17 @@ class SdlDisplay final : public Display {
 
   // Null, with a readable message in *error (if given), when there is no display to open or
   // the sizes are out of range. SDL's offscreen and dummy drivers count as no display unless
-  // SDL_VIDEODRIVER asks for them.
+  // SDL_VIDEODRIVER asks for them. Scale 0 is the largest that fits the desktop (FittingScale).
   static std::unique_ptr<SdlDisplay> Open(int screenWidth, int screenHeight, int scale,
                                           const Clock& clock, std::string* error);
   ~SdlDisplay() override;
   SdlDisplay(const SdlDisplay&) = delete;
   SdlDisplay& operator=(const SdlDisplay&) = delete;
+
+  int scale() const { return scale_; }
+  // The window's icon, in the desktop's task switcher and title bar: 0xAARRGGBB pixels, top
+  // row first. Ignored when the pixels do not make an image of that size.
+  void SetIcon(int width, int height, const std::vector<std::uint32_t>& argb);
 
   void Present(const FrameView& frame) override;
   bool WaitEvent(InputEvent& event, std::uint64_t deadlineMs) override;
@@ -52,6 +61,7 @@ class SdlDisplay final : public Display {
  private:
   SdlDisplay(int screenWidth, int screenHeight, int scale, const Clock& clock);
   bool Start(std::string* error);
+  int DesktopScale() const;
   bool NextSdlEvent(SDL_Event& sdl, std::uint64_t deadlineMs);
   bool Translate(const SDL_Event& sdl, InputEvent& event);
   bool TranslateButton(const SDL_MouseButtonEvent& sdl, InputEvent& event);
@@ -64,7 +74,7 @@ class SdlDisplay final : public Display {
   void Redraw();
 
   const Clock& clock_;
-  const int scale_;
+  int scale_;
   int screenWidth_;
   int screenHeight_;
   unsigned buttonsDown_ = 0;  // bit n: device button n

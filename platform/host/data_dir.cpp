@@ -1,13 +1,23 @@
 #include "host/data_dir.h"
 
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace kv {
 
 namespace {
 
 constexpr std::string_view kDataSubdir = "share/kestrovan";
+constexpr std::size_t kMaxProfileName = 64;
+
+bool IsProfileNameCharacter(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+}
 
 }  // namespace
 
@@ -25,6 +35,35 @@ std::filesystem::path DataDir() {
   // Without /proc the executable cannot be located; the installed default is all that is left.
   if (ec) return std::filesystem::path("/usr") / kDataSubdir;
   return DataDirFor(exe);
+}
+
+std::filesystem::path ProfilePath(std::string_view device) {
+  if (device.find('/') != std::string_view::npos || device.ends_with(".json"))
+    return std::filesystem::path(device);
+  const std::filesystem::path folder = DataDir() / "profiles";
+  const std::string name(device);
+  std::error_code ec;
+  const bool wellFormed = !name.empty() && name.size() <= kMaxProfileName &&
+                          std::all_of(name.begin(), name.end(), IsProfileNameCharacter);
+  if (wellFormed && std::filesystem::is_regular_file(folder / (name + ".json"), ec))
+    return folder / (name + ".json");
+  throw std::runtime_error("no device profile named '" + name + "' in " + folder.string() +
+                           " (a profile file is named by a path with a '/' or ending in .json)");
+}
+
+std::string ShippedProfilesText() {
+  const std::filesystem::path folder = DataDir() / "profiles";
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->path().extension() == ".json") names.push_back(it->path().stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::string text = "Shipped device profiles (--device NAME) in " + folder.string() + ":";
+  for (const std::string& name : names)
+    text += " " + name;
+  return text + (names.empty() ? " none\n" : "\n");
 }
 
 }  // namespace kv

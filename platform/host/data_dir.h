@@ -1,16 +1,28 @@
-// Where the executable finds its own read-only data (the program's files seen beneath the
-// device root, in layer/): share/kestrovan beside it in the build tree, or ../share/kestrovan
-// from an installed bin/ folder.
+// Where the executable finds its own read-only data (the device profiles and the program's
+// files seen beneath the device root): share/kestrovan beside it in the build tree, or
+// ../share/kestrovan from an installed bin/ folder. No source tree and no environment
+// variable is consulted, so an installed or unpacked copy runs wherever it is put.
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace kv {
 
-// The data folder of the running executable; the installed location when neither exists.
+// The data folder of the running executable; the installed location when neither exists
+// (so a message can name where it was looked for).
 std::filesystem::path DataDir();
 
 // The same rule for an executable at exePath; DataDir() applies it to /proc/self/exe.
 std::filesystem::path DataDirFor(const std::filesystem::path& exePath);
+
+// The profile file --device names: a path (it has a '/' or ends in ".json") as it stands, or
+// a shipped profile by its name, DataDir()/profiles/NAME.json. Throws std::runtime_error when
+// no shipped profile has that name.
+std::filesystem::path ProfilePath(std::string_view device);
+
+// For --help: where the shipped profiles are and their names, one line.
+std::string ShippedProfilesText();
 
 }  // namespace kv

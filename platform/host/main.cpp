@@ -15,6 +15,7 @@
 #include "host/data_dir.h"
 #include "host/lockstep.h"
 #include "host/options.h"
+#include "host/profile_save.h"
 #include "host/script.h"
 #include "host/ui_dump.h"
 #include "res/resources.h"
@@ -27,10 +28,10 @@ kv::BootConfig MakeConfig(const kv::HostOptions& o) {
   kv::ScreenInfo screen;
   screen.width = o.screenWidth;
   screen.height = o.screenHeight;
-  config.device = o.device == "host"
-                      ? kv::MakeHostDevice(screen)
-                      : kv::MakeProfileDeviceFromFile(
-                            o.device, o.screenGiven ? std::optional(screen) : std::nullopt);
+  config.device = o.device == "host" ? kv::MakeHostDevice(screen)
+                                     : kv::MakeProfileDeviceFromFile(
+                                           kv::ProfilePath(o.device).string(),
+                                           o.screenGiven ? std::optional(screen) : std::nullopt);
   config.kernel.rootDir = o.root;
   config.kernel.modulePath = kv::ToUtf16(o.modulePath);
   // The program's own files (the help documents) lie beneath the root, read-only.
@@ -87,6 +88,17 @@ int RunHeadless(const kv::HostOptions& o, kv::BootConfig config) {
   return code;
 }
 
+// The window wears the program's own icon, the one its resources carry.
+void ShowProgramIcon(kv::System& system, kv::SdlDisplay& display) {
+  constexpr WORD kProgramIcon = 101;
+  auto icon = static_cast<HICON>(
+      LoadImageW(system.programModule(), MAKEINTRESOURCE(kProgramIcon), IMAGE_ICON, 32, 32, 0));
+  if (icon == nullptr) return;
+  if (const kv::gdi::Image* image = system.platform().gdi->IconImage(icon))
+    display.SetIcon(image->width, image->height, image->argb);
+  DestroyIcon(icon);
+}
+
 int RunWindowed(const kv::HostOptions& o, kv::BootConfig config) {
   kv::RealClock clock;
   std::unique_ptr<kv::System> booted = Boot(std::move(config), clock, nullptr);
@@ -102,6 +114,7 @@ int RunWindowed(const kv::HostOptions& o, kv::BootConfig config) {
               << "or drive it headless with --script FILE (see --help).\n";
     return 1;
   }
+  ShowProgramIcon(system, *display);
   system.SetDisplay(display.get());
   // On a desktop, documents the program opens go to the desktop's browser.
   system.platform().shell->documents().SetLaunching(true);
@@ -118,7 +131,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.help) {
-    std::cout << kv::UsageText();
+    std::cout << kv::UsageText() << kv::ShippedProfilesText();
     return 0;
   }
   kv::BootConfig config;
@@ -127,6 +140,13 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::cerr << "kestrovan: " << e.what() << '\n';
     return 2;
+  }
+  if (!options.saveProfile.empty()) {
+    if (!kv::SaveProfile(*config.device, options.root, options.saveProfile, error)) {
+      std::cerr << "kestrovan: " << error << '\n';
+      return 2;
+    }
+    return 0;
   }
   bool headless = !options.screenshot.empty() || !options.script.empty();
   return headless ? RunHeadless(options, std::move(config))

@@ -50,7 +50,7 @@ bool StorePath(std::string_view value, std::string& target, std::string& problem
 
 bool ApplyDevice(std::string_view value, ParseState& state, std::string& problem) {
   if (value.empty()) {
-    problem = "needs 'host' or the path of a device profile";
+    problem = "needs 'host', the name of a shipped profile or the path of a profile";
     return false;
   }
   state.options.device = value;
@@ -122,21 +122,28 @@ bool ApplyScript(std::string_view value, ParseState& state, std::string& problem
   return StorePath(value, state.options.script, problem);
 }
 
+bool ApplySaveProfile(std::string_view value, ParseState& state, std::string& problem) {
+  return StorePath(value, state.options.saveProfile, problem);
+}
+
 bool ApplyHelp(std::string_view, ParseState& state, std::string&) {
   state.options.help = true;
   return true;
 }
 
 constexpr OptionSpec kOptions[] = {
-    {"--device", "host|FILE.json",
-     "system facts from this Linux machine or a JSON profile (default: host)", ApplyDevice},
+    {"--device", "host|NAME|FILE.json",
+     "system facts from this Linux machine, a shipped profile or a JSON profile (default: host)",
+     ApplyDevice},
     {"--root", "DIR", "host folder of the device's files (default: $XDG_DATA_HOME/kestrovan/root)",
      ApplyRoot},
     {"--module-path", "CE_PATH",
      "the program's path on the device (default: \\Windows\\kestrovan.exe)", ApplyModulePath},
     {"--screen", "WxH", "screen size in device pixels, 64 to 4096 each (default: 640x240)",
      ApplyScreen},
-    {"--scale", "N", "window pixels per device pixel, 1 to 8 (default: 2)", ApplyScale},
+    {"--scale", "N",
+     "window pixels per device pixel, 1 to 8 (default: the largest that fits the desktop)",
+     ApplyScale},
     {"--screenshot", "FILE.png", "run without a window, write the screen to FILE.png and quit",
      ApplyScreenshot},
     {"--after", "MS", "with --screenshot: run MS milliseconds first (default: 0)", ApplyAfter},
@@ -144,6 +151,8 @@ constexpr OptionSpec kOptions[] = {
      ApplyDumpUi},
     {"--script", "FILE", "run without a window on a virtual clock, doing what FILE says",
      ApplyScript},
+    {"--save-profile", "FILE.json",
+     "write what the device reports as a profile for --device, and quit", ApplySaveProfile},
     {"--help", "", "show this help and quit", ApplyHelp},
 };
 
@@ -166,6 +175,11 @@ constexpr Conflict kConflicts[] = {
        return !s.options.dumpUi.empty() && s.options.screenshot.empty() && s.options.script.empty();
      },
      "--dump-ui needs --screenshot or --script"},
+    {[](const ParseState& s) {
+       return !s.options.saveProfile.empty() &&
+              (!s.options.screenshot.empty() || !s.options.script.empty());
+     },
+     "--save-profile runs no program: it cannot be used with --screenshot or --script"},
 };
 
 // The XDG data folder, ignoring a relative XDG_DATA_HOME as the XDG rules ask.

@@ -9,17 +9,18 @@
 namespace kv {
 
 struct HostOptions {
-  std::string device = "host";  // "host", or the path of a JSON device profile
+  std::string device = "host";  // "host", a shipped profile's name or a JSON profile's path
   std::string root;             // host folder holding the device's file system
   std::string modulePath = "\\Windows\\kestrovan.exe";
   int screenWidth = 640;
   int screenHeight = 240;
   bool screenGiven = false;  // --screen was given: it wins over a device profile's screen
-  int scale = 2;
+  int scale = 0;             // 0: the largest that fits the desktop
   std::string screenshot;     // PNG to write, headless; empty: show the screen in a window
   std::uint64_t afterMs = 0;  // how long the program runs before the screenshot
   std::string dumpUi;         // JSON window tree to write with the screenshot or by the script
   std::string script;         // script to run headless; empty: none
+  std::string saveProfile;    // write the device's facts as a profile here and quit
   bool help = false;          // --help: everything else is left at its default
 };
 

@@ -56,6 +56,7 @@ void ProgramHarness::Boot(const StartOptions& options) {
   BootConfig config;
   config.device = MakeProfileDeviceFromJson(options.profileJson);
   if (options.hostDevice) config.device = MakeHostDevice(config.device->Screen());
+  if (options.device) config.device = options.device(config.device->Screen());
   config.kernel.rootDir = root_.string();
   config.kernel.modulePath = options.modulePath;
   config.kernel.programLayerDir = KV_LAYER_DIR;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@ struct StartOptions {
   // Answer the system queries from this Linux machine instead of the profile (whose screen
   // is still the one emulated).
   bool hostDevice = false;
+  // When set, the device the queries go to, made for the profile's screen (a test's own).
+  std::function<std::unique_ptr<Device>(const ScreenInfo& screen)> device;
 };
 
 class ProgramHarness {

@@ -81,11 +81,45 @@ TEST(SdlDisplayOpen, RefusesSizesOutOfRange) {
   std::string error;
   EXPECT_EQ(SdlDisplay::Open(63, 240, 2, clock, &error), nullptr);
   EXPECT_NE(error.find("screen"), std::string::npos);
-  EXPECT_EQ(SdlDisplay::Open(640, 240, 0, clock, &error), nullptr);
+  EXPECT_EQ(SdlDisplay::Open(640, 240, -1, clock, &error), nullptr);
   EXPECT_NE(error.find("scale"), std::string::npos);
   // The window would pass 8192 pixels.
   EXPECT_EQ(SdlDisplay::Open(2048, 240, 5, clock, &error), nullptr);
   EXPECT_NE(error.find("8192"), std::string::npos) << error;
+  EXPECT_EQ(SdlDisplay::Open(640, 240, 9, clock, &error), nullptr);
+  EXPECT_NE(error.find("scale"), std::string::npos);
+}
+
+TEST(FittingScale, LargestThatLeavesRoomOnTheDesktop) {
+  const struct {
+    int screenWidth, screenHeight, usableWidth, usableHeight, scale;
+  } cases[] = {
+      {640, 240, 1920, 1050, 2},  // 3 would fill the width to the last pixel
+      {640, 240, 1366, 740, 2},   // a small laptop: 1280 of 1366 still leaves a margin
+      {640, 240, 1300, 740, 1},   // but 1280 of 1300 does not
+      {640, 240, 2560, 1400, 3},  // a QHD desktop
+      {640, 240, 3840, 2100, 5},  // a 4K desktop
+      {640, 480, 3840, 1000, 1},  // the height decides
+      {640, 240, 800, 600, 1},    // smaller than the screen: still 1
+      {640, 240, 0, 0, 1},        // a desktop SDL reports as empty
+      {64, 64, 4096, 4096, SdlDisplay::kMaxScale},
+      {4096, 240, 40000, 40000, 2},  // the window's largest side holds it
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FittingScale(c.screenWidth, c.screenHeight, c.usableWidth, c.usableHeight), c.scale)
+        << c.screenWidth << "x" << c.screenHeight << " on " << c.usableWidth << "x"
+        << c.usableHeight;
+  }
+}
+
+TEST(SdlDisplayOpen, ScaleZeroFitsTheDesktop) {
+  // The dummy driver's desktop is 1024 x 768: a 160 x 120 screen fits six times.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  RealClock clock;
+  std::string error;
+  auto display = SdlDisplay::Open(160, 120, 0, clock, &error);
+  ASSERT_NE(display, nullptr) << error;
+  EXPECT_EQ(display->scale(), 6);
 }
 
 SDL_Window* FindDisplayWindow() {

@@ -39,7 +39,7 @@ TEST_F(OptionsTest, DefaultsWithoutOptions) {
   EXPECT_EQ(options.modulePath, "\\Windows\\kestrovan.exe");
   EXPECT_EQ(options.screenWidth, 640);
   EXPECT_EQ(options.screenHeight, 240);
-  EXPECT_EQ(options.scale, 2);
+  EXPECT_EQ(options.scale, 0);  // fit the desktop
   EXPECT_TRUE(options.screenshot.empty());
   EXPECT_EQ(options.afterMs, 0u);
   EXPECT_TRUE(options.dumpUi.empty());
@@ -106,7 +106,9 @@ TEST_F(OptionsTest, EachOptionInBothForms) {
        [](auto& o) { return o.script == "t.txt" && o.dumpUi == "u.json"; }},
       {{"--scale", "3", "--scale", "4"}, [](auto& o) { return o.scale == 4; }},
       {{"--help"}, [](auto& o) { return o.help; }},
-      {{"--scale=3", "--help", "--bogus"}, [](auto& o) { return o.help && o.scale == 2; }},
+      {{"--scale=3", "--help", "--bogus"}, [](auto& o) { return o.help && o.scale == 0; }},
+      {{"--device", "handheld", "--save-profile", "p.json"},
+       [](auto& o) { return o.device == "handheld" && o.saveProfile == "p.json"; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -150,6 +152,8 @@ TEST_F(OptionsTest, BadLinesFailWithOneLineNamingTheOption) {
       {{"--dump-ui", "u.json"}, "--dump-ui needs"},
       {{"--screenshot", "s.png", "--script", "t.txt"}, "--screenshot and --script"},
       {{"--script"}, "--script"},
+      {{"--save-profile", "p.json", "--script", "t.txt"}, "--save-profile runs no program"},
+      {{"--save-profile="}, "--save-profile"},
       {{"--help=yes"}, "--help"},
   };
   for (const auto& c : cases) {
@@ -164,8 +168,9 @@ TEST_F(OptionsTest, BadLinesFailWithOneLineNamingTheOption) {
 
 TEST(UsageText, HasOneLinePerOption) {
   const std::string usage = UsageText();
-  const char* options[] = {"--device",     "--root",  "--module-path", "--screen", "--scale",
-                           "--screenshot", "--after", "--dump-ui",     "--script", "--help"};
+  const char* options[] = {"--device", "--root",         "--module-path", "--screen",
+                           "--scale",  "--screenshot",   "--after",       "--dump-ui",
+                           "--script", "--save-profile", "--help"};
   std::istringstream lines(usage);
   std::string line;
   std::getline(lines, line);  // the synopsis

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# End to end, as a user installs it: the Debian package is built with CPack, unpacked into a
+# scratch root (dpkg -x) and its executable run from there, headless. It must find its shipped
+# profile and its read-only layer in the unpacked data folder, with no source or build tree.
+# Exits 77 (skipped) where the Debian tools are missing.
+set -euo pipefail
+build=$(realpath "$1")
+source=$(realpath "$2")
+for tool in cpack dpkg-deb dpkg-shlibdeps; do
+  command -v "$tool" >/dev/null || { echo "SKIP: no $tool"; exit 77; }
+done
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" >cpack.log 2>&1 || { cat cpack.log; fail "cpack failed"; }
+deb=$(echo pkg/kestrovan_*.deb)
+[ -f "$deb" ] || fail "no package in pkg/"
+dpkg-deb -f "$deb" Depends | grep -q 'libsdl2-2.0-0' || fail "the package does not depend on SDL2"
+dpkg-deb -f "$deb" Depends | grep -q 'fonts-dejavu-core' || fail "the package does not depend on its font"
+dpkg -x "$deb" fs
+exe=fs/usr/bin/kestrovan
+[ -x "$exe" ] || fail "no /usr/bin/kestrovan in the package"
+
+# The desktop's view of the program: entry, metainfo, icons and manual page.
+desktop=fs/usr/share/applications/org.velquor.Kestrovan.desktop
+metainfo=fs/usr/share/metainfo/org.velquor.Kestrovan.metainfo.xml
+grep -qx 'Exec=kestrovan' "$desktop" || fail "the desktop entry does not start kestrovan"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$desktop" || fail "desktop-file-validate"
+fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$metainfo" >appstream.log 2>&1 || { cat appstream.log; fail "appstreamcli validate"; }
+fi
+for size in 16 32 128 256; do
+  icon=fs/usr/share/icons/hicolor/${size}x${size}/apps/org.velquor.Kestrovan.png
+  [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] || fail "no ${size}x${size} icon"
+done
+if command -v man >/dev/null; then
+  MANWIDTH=80 man --warnings -l fs/usr/share/man/man1/kestrovan.1.gz >man.txt 2>man.err || fail "man -l"
+  [ ! -s man.err ] || { cat man.err; fail "the manual page has warnings"; }
+  for section in OPTIONS SCRIPTS FILES; do grep -q "^$section" man.txt || fail "no $section in the manual"; done
+  grep -q -- '--save-profile' man.txt || fail "the manual lacks --save-profile"
+fi
+
+# The layer holds what the build tree's layer holds (res/layer's files).
+if [ -d "$build/share/kestrovan/layer" ]; then
+  diff -r "$build/share/kestrovan/layer" fs/usr/share/kestrovan/layer || fail "the layer differs from the build tree's"
+fi
+if [ -d "$source/res/layer" ]; then
+  (cd "$source/res/layer" && find . -type f) | while read -r file; do
+    cmp -s "$source/res/layer/$file" "fs/usr/share/kestrovan/layer/$file" || fail "the layer lacks $file"
+  done
+fi
+
+# The shipped profile by name, from the unpacked data folder: the handheld's battery level.
+"$exe" --help | grep -qF "profiles (--device NAME) in $work/fs/usr/share/kestrovan/profiles: handheld" \
+  || fail "--help does not list the unpacked profiles: $("$exe" --help | tail -n1)"
+env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --device handheld --root "$work/device" \
+  --screenshot shot.png --dump-ui ui.json || fail "the handheld run exited $?"
+[ "$(identify -format '%wx%h' shot.png)" = 640x240 ] || fail "the screenshot is not 640x240"
+percent=$(sed -n 's/.*"batteryLifePercent": *\([0-9]*\).*/\1/p' fs/usr/share/kestrovan/profiles/handheld.json)
+grep -q "\"$percent%\"" ui.json || fail "the Power page does not show the handheld's $percent% battery"
+
+# A file in the layer is seen beneath the device's root: settings there (Czech) are read
+# when the root has none.
+mkdir -p fs/usr/share/kestrovan/layer/Windows
+{ printf '\x02'; head -c 83 /dev/zero; } >fs/usr/share/kestrovan/layer/Windows/Kestrovan.cfg
+env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --device handheld --root "$work/device2" \
+  --screenshot czech.png --dump-ui czech.json || fail "the layered run exited $?"
+grep -q '"Zdroj energie"' czech.json || fail "the layer's settings were not read"
+
+# A device root that cannot be made is a plain error, not a crash.
+touch plain-file
+if "$exe" --root "$work/plain-file/root" --screenshot x.png 2>root.err; then fail "a root under a file was accepted"; else code=$?; fi
+[ "$code" = 2 ] || fail "a root under a file exited $code, not 2"
+grep -q 'cannot create the device root' root.err || fail "the error does not say what failed: $(cat root.err)"
+
+# What this machine reports, saved by the installed copy, replays as a device.
+"$exe" --root "$work/device3" --save-profile host.json || fail "--save-profile exited $?"
+env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --device "$work/host.json" --root "$work/device3" \
+  --screenshot replay.png || fail "the saved profile did not load"
+# The desktop entry's command, on a desktop whose PATH has the unpacked bin/, opens the window.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 1600x800x24 -nolisten tcp >xvfb.log 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "Xvfb did not start"
+  exec 3>&-
+  command=$(sed -n 's/^Exec=//p' "$desktop")
+  DISPLAY=":$(head -n1 "$work/display")" PATH="$work/fs/usr/bin:$PATH" XDG_DATA_HOME="$work/xdg" \
+    $command >app.log 2>&1 &
+  app=$!
+  pids+=($app)
+  DISPLAY=":$(head -n1 "$work/display")" timeout 20 xdotool search --sync --name '^Velquor Kestrovan$' \
+    >/dev/null || fail "the desktop entry's command opened no window"
+  kill -TERM "$app"
+  wait "$app" || fail "the program exited $? after the quit request"
+  [ "$(stat -c %s "$work/xdg/kestrovan/root/Windows/Kestrovan.cfg")" = 84 ] || fail "no settings saved"
+fi
+echo "package: 1 passed, 0 failed"

@@ -1,0 +1,135 @@
+// Profiles written from what a device reports, read back: every field a profile holds
+// survives the trip, so a machine's view can be captured and replayed anywhere.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "device/device.h"
+#include "device/profile_device.h"
+
+namespace kv {
+namespace {
+
+// A profile whose every field differs from its default, so a field the writer leaves out
+// comes back different.
+Profile EveryFieldSet() {
+  Profile p;
+  p.name = "Zápisník 2000";
+  p.screen = {800, 600, 24};
+  p.power = {.acLineStatus = 0,
+             .batteryFlag = 9,
+             .batteryLifePercent = 42,
+             .batteryLifeTime = 1000,
+             .batteryFullLifeTime = 2000,
+             .backupBatteryFlag = 2,
+             .backupBatteryLifePercent = 7,
+             .backupBatteryLifeTime = 300,
+             .backupBatteryFullLifeTime = 400,
+             .batteryVoltage = 3700,
+             .batteryCurrent = static_cast<std::uint32_t>(-250),
+             .batteryAverageCurrent = static_cast<std::uint32_t>(-200),
+             .batteryAverageInterval = 15000,
+             .batterymAHourConsumed = 55,
+             .batteryTemperature = 301,
+             .backupBatteryVoltage = 2900,
+             .batteryChemistry = 5};
+  p.system = {.processorArchitecture = 5,
+              .processorType = 2577,
+              .processorLevel = 4,
+              .processorRevision = 0x0102,
+              .numberOfProcessors = 2,
+              .pageSize = 1024,
+              .minimumApplicationAddress = 0x20000,
+              .maximumApplicationAddress = 0x7FFEFFFFFFFF,
+              .majorVersion = 4,
+              .minorVersion = 20,
+              .buildNumber = 1081,
+              .oemInfo = "Corvane Jotter",
+              .platformType = "H/PC",
+              .batteryIdleTimeout = 180};
+  p.memory = {1 << 25, 1 << 24, 1ULL << 40, 1ULL << 39};
+  p.store = StoreFacts{5000000, 123};
+  p.cards = {{"Storage Card", DiskSpace{10, 30, 20}}, {"CF Karta", std::nullopt}};
+  p.locale = {.ansiCodePage = 1250,
+              .languageId = "0405",
+              .languageNameLocal = "čeština",
+              .languageNameEnglish = "Czech",
+              .countryCode = "420",
+              .countryNameLocal = "Česko",
+              .countryNameEnglish = "Czechia",
+              .currencySymbol = "Kč"};
+  // A profile's processes start in the order it lists them.
+  p.processes = {{{.id = 1, .threads = 3, .name = "nk.exe", .startTime = 0}, true},
+                 {{.id = 4242, .threads = 1, .name = "kestrovan.exe", .startTime = 1}, false}};
+  return p;
+}
+
+TEST(ProfileJson, ReadsBackToTheSameProfile) {
+  const Profile cases[] = {EveryFieldSet(), Profile{}};
+  for (const Profile& profile : cases) {
+    SCOPED_TRACE(profile.name);
+    const std::string json = ProfileJson(profile);
+    EXPECT_EQ(ParseProfile(json), profile) << json;
+  }
+}
+
+TEST(ProfileJson, WritesSignedCurrentsAndLeavesOutWhatTheDeviceCannotTell) {
+  const std::string full = ProfileJson(EveryFieldSet());
+  EXPECT_NE(full.find(R"("batteryCurrent": -250)"), std::string::npos) << full;
+  EXPECT_NE(full.find(R"("currencySymbol": "Kč")"), std::string::npos) << full;
+
+  const std::string bare = ProfileJson(Profile{});
+  for (const char* absent :
+       {"store", "storageCards", "oemInfo", "batteryIdleTimeout", "languageId"})
+    EXPECT_EQ(bare.find(absent), std::string::npos) << absent << " in " << bare;
+}
+
+TEST(ProfileJson, AHostTextThatIsNotUtf8IsWrittenWithReplacementCharacters) {
+  Profile profile;
+  profile.system.oemInfo = "Jotter \xff 640";
+  EXPECT_EQ(ParseProfile(ProfileJson(profile)).system.oemInfo, "Jotter \uFFFD 640");
+}
+
+TEST(CaptureProfile, AsksTheDeviceEveryQuery) {
+  const Profile profile = EveryFieldSet();
+  const ProfileDevice device(profile);
+  // Whether a process would refuse to end is not something a device tells.
+  Profile expected = profile;
+  expected.processes[0].refuses = false;
+  EXPECT_EQ(CaptureProfile(device, "/"), expected);
+}
+
+TEST(CaptureProfile, AProcessNameTheProfileCannotHoldIsMadeReadable) {
+  Profile profile;
+  profile.processes = {{{.id = 7, .threads = 1, .name = "tab\there", .startTime = 0}, false}};
+  const Profile captured = CaptureProfile(ProfileDevice(profile), "/");
+  ASSERT_EQ(captured.processes.size(), 1u);
+  EXPECT_EQ(captured.processes[0].info.name, "tab?here");
+  EXPECT_EQ(ParseProfile(ProfileJson(captured)), captured);
+}
+
+TEST(CaptureProfile, ThisHostsFactsMakeAValidProfile) {
+  const auto host = MakeHostDevice({640, 240, 16});
+  const Profile captured = CaptureProfile(*host, std::filesystem::temp_directory_path().string());
+  const std::string json = ProfileJson(captured);
+  EXPECT_EQ(ParseProfile(json), captured) << json;
+  EXPECT_TRUE(captured.store.has_value());
+  EXPECT_FALSE(captured.processes.empty());
+}
+
+TEST(ProfileJson, TheShippedHandheldSurvivesARewrite) {
+  const auto path =
+      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
+      "profiles" / "handheld.json";
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  const Profile shipped = ParseProfile(text.str());
+  EXPECT_EQ(ParseProfile(ProfileJson(shipped)), shipped);
+}
+
+}  // namespace
+}  // namespace kv

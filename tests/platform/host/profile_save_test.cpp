@@ -1,0 +1,110 @@
+// Saving a device's profile to a file, and finding the data folder and its profiles.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "device/profile_device.h"
+#include "host/data_dir.h"
+#include "host/profile_save.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProfileSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kv-save-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::size_t Entries() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), {}));
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(ProfileSaveTest, WritesAProfileThatLoadsBack) {
+  Profile profile;
+  profile.name = "Pocket";
+  profile.store = StoreFacts{100, 50};
+  const ProfileDevice device(profile);
+  const fs::path path = folder_ / "pocket.json";
+  std::string error;
+  ASSERT_TRUE(SaveProfile(device, (folder_ / "root-not-made-yet").string(), path.string(), error))
+      << error;
+  EXPECT_EQ(ParseProfile(Read(path)), profile);
+  EXPECT_FALSE(fs::exists(folder_ / "root-not-made-yet")) << "saving created the device root";
+  EXPECT_EQ(Entries(), 1u) << "a temporary file was left behind";
+}
+
+TEST_F(ProfileSaveTest, AFailureLeavesTheOldFileAndNoLitter) {
+  const fs::path path = folder_ / "kept.json";
+  std::ofstream(path) << "old";
+  std::string error;
+
+  // A fact no profile can hold (a name of 200 bytes) is refused before anything is written.
+  Profile longName;
+  longName.name = std::string(200, 'x');
+  EXPECT_FALSE(SaveProfile(ProfileDevice(longName), folder_.string(), path.string(), error));
+  EXPECT_NE(error.find("nothing was written"), std::string::npos) << error;
+  EXPECT_EQ(Read(path), "old");
+
+  // A target that cannot be replaced: a folder, or a place in a missing folder.
+  fs::create_directory(folder_ / "folder.json");
+  for (const fs::path& target : {folder_ / "folder.json", folder_ / "missing" / "p.json"}) {
+    SCOPED_TRACE(target.string());
+    error.clear();
+    EXPECT_FALSE(SaveProfile(ProfileDevice(Profile{}), folder_.string(), target.string(), error));
+    EXPECT_NE(error.find("cannot write " + target.string()), std::string::npos) << error;
+  }
+  EXPECT_EQ(Entries(), 2u) << "a temporary file was left behind";
+  EXPECT_EQ(Read(path), "old");
+}
+
+TEST_F(ProfileSaveTest, DataFolderIsBesideTheExecutableOrAboveIt) {
+  // An unpacked package: prefix/bin/kestrovan, prefix/share/kestrovan.
+  fs::create_directories(folder_ / "usr/bin");
+  fs::create_directories(folder_ / "usr/share/kestrovan");
+  EXPECT_EQ(DataDirFor(folder_ / "usr/bin/kestrovan"), folder_ / "usr/share/kestrovan");
+  // A build tree: build/kestrovan with build/share/kestrovan.
+  fs::create_directories(folder_ / "usr/bin/share/kestrovan");
+  EXPECT_EQ(DataDirFor(folder_ / "usr/bin/kestrovan"), folder_ / "usr/bin/share/kestrovan");
+}
+
+TEST(ProfilePath, NamesShippedProfilesAndTakesPathsAsTheyAre) {
+  EXPECT_EQ(ProfilePath("mine.json"), fs::path("mine.json"));
+  EXPECT_EQ(ProfilePath("./handheld"), fs::path("./handheld"));
+  // This test runs from the build tree, whose data folder holds the shipped profiles.
+  const fs::path shipped = ProfilePath("handheld");
+  EXPECT_EQ(shipped, DataDir() / "profiles" / "handheld.json");
+  EXPECT_TRUE(fs::is_regular_file(shipped)) << shipped;
+  for (const char* unknown : {"nosuch", "..", "", "hand held"}) {
+    SCOPED_TRACE(unknown);
+    try {
+      ProfilePath(unknown);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find((DataDir() / "profiles").string()), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kv
