@@ -69,6 +69,13 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --device handheld --root "$work/device"
 percent=$(sed -n 's/.*"batteryLifePercent": *\([0-9]*\).*/\1/p' fs/usr/share/kestrovan/profiles/handheld.json)
 grep -q "\"$percent%\"" ui.json || fail "the Power page does not show the handheld's $percent% battery"
 
+# Help (Alt, Left to "Help", Down, Enter) resolves to the unpacked copy's own document.
+printf 'wait 100\nkey alt\nkey left\nkey down\nkey enter\ndump help.json\n' >help.txt
+env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --root "$work/device-help" --script help.txt \
+  || fail "the help script exited $?"
+grep -qF "\"$work/fs/usr/share/kestrovan/layer/Windows/kestrovan_en.htp\"" help.json \
+  || fail "the help request did not resolve to the unpacked document"
+
 # A file in the layer is seen beneath the device's root: settings there (Czech) are read
 # when the root has none.
 mkdir -p fs/usr/share/kestrovan/layer/Windows
