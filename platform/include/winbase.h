@@ -259,8 +259,9 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER freeToCaller, PULARG
 UINT GetACP();
 int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int capacity);
 
-// Processes. OpenProcess gives a handle only while the process a snapshot listed under that
-// number still runs; ending the program's own process closes it the normal way.
+// Processes. OpenProcess gives a handle only while the first process a snapshot listed under
+// that number still runs and no other was ever listed under it; ending the program's own
+// process closes it the normal way.
 #define PROCESS_TERMINATE 0x0001
 HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId);
 BOOL TerminateProcess(HANDLE process, UINT exitCode);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -24,17 +25,31 @@ ProcessTable::ProcessTable(Platform& platform, KernelObjects& objects)
                     [this](std::uint64_t h) { return processes_.Remove(h) != nullptr; });
 }
 
+namespace {
+
+// Stands in for the start time of a number listed with two: it opens nothing. A device start
+// time that happened to equal it would only make that process refuse to open, never the
+// wrong one open.
+constexpr std::uint64_t kReused = std::numeric_limits<std::uint64_t>::max();
+
+}  // namespace
+
 std::shared_ptr<const std::vector<ProcessInfo>> ProcessTable::Snapshot(const Device& device) {
-  lastSeen_ = std::make_shared<const std::vector<ProcessInfo>>(device.Processes());
-  return lastSeen_;
+  auto processes = std::make_shared<const std::vector<ProcessInfo>>(device.Processes());
+  for (const ProcessInfo& p : *processes)
+    Remember(p);
+  return processes;
 }
 
-std::optional<std::uint64_t> ProcessTable::StartTimeSeen(std::uint32_t id) const {
-  if (lastSeen_ == nullptr) return std::nullopt;
-  const auto it = std::find_if(lastSeen_->begin(), lastSeen_->end(),
-                               [id](const ProcessInfo& p) { return p.id == id; });
-  if (it == lastSeen_->end()) return std::nullopt;
-  return it->startTime;
+void ProcessTable::Remember(const ProcessInfo& process) {
+  const auto [it, first] = firstStartTimes_.try_emplace(process.id, process.startTime);
+  if (!first && it->second != process.startTime) it->second = kReused;
+}
+
+std::optional<std::uint64_t> ProcessTable::StartTimeToOpen(std::uint32_t id) const {
+  const auto it = firstStartTimes_.find(id);
+  if (it == firstStartTimes_.end() || it->second == kReused) return std::nullopt;
+  return it->second;
 }
 
 bool ProcessTable::CloseProgram() const {
@@ -148,8 +163,9 @@ HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {
     kv::SetError(ERROR_NOT_READY);
     return nullptr;
   }
-  // A number no snapshot listed, or one that now names a later process, names no process.
-  const auto startTime = table->StartTimeSeen(processId);
+  // A number no snapshot listed, one listed for two processes, or one whose first process has
+  // ended (whatever runs under it now) names no process.
+  const auto startTime = table->StartTimeToOpen(processId);
   auto process = startTime ? platform->device->OpenProcess(processId, *startTime) : nullptr;
   if (process == nullptr) {
     kv::SetError(ERROR_INVALID_PARAMETER);

@@ -1,12 +1,15 @@
-// Tool help and processes: process snapshots, the start times the last snapshot saw, and open
-// process handles. A process is opened only while the number a snapshot listed still belongs
-// to the same process, so ending it can never reach a later process that reused the number.
+// Tool help and processes: process snapshots, the start time each number was first listed
+// with, and open process handles. A caller keeps only a number from the list it showed, and
+// any later snapshot may already list another process under it; so a number opens only
+// while it still names the one process the run has ever listed under it, and ending it can
+// never reach a later process that reused the number.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "base/handles.h"
@@ -36,10 +39,12 @@ class ProcessTable {
   HandleTable<SnapshotObject>& snapshots() { return snapshots_; }
   HandleTable<ProcessObject>& processes() { return processes_; }
 
-  // Takes a snapshot of the device's processes and remembers their start times.
+  // Takes a snapshot of the device's processes and remembers the start time each number was
+  // first listed with; a number listed again with another start time is marked reused.
   std::shared_ptr<const std::vector<ProcessInfo>> Snapshot(const Device& device);
-  // The start time the last snapshot saw for the number, or nullopt when it did not list it.
-  std::optional<std::uint64_t> StartTimeSeen(std::uint32_t id) const;
+  // The start time the process to open under the number must still have: the one it was first
+  // listed with. nullopt when no snapshot listed the number, or it was reused during the run.
+  std::optional<std::uint64_t> StartTimeToOpen(std::uint32_t id) const;
 
   // How ending the program's own process ends it: the host closes the program's windows, as
   // the program's Exit does. Without a closer the request is refused.
@@ -47,9 +52,14 @@ class ProcessTable {
   bool CloseProgram() const;
 
  private:
+  void Remember(const ProcessInfo& process);
+
   HandleTable<SnapshotObject> snapshots_;
   HandleTable<ProcessObject> processes_;
-  std::shared_ptr<const std::vector<ProcessInfo>> lastSeen_;
+  // Every number listed during the run, kept after it vanishes so reuse after a gap is caught
+  // too: at most as many as the device has numbers (a host's pid_max, a profile's list), at
+  // about 40 bytes each.
+  std::unordered_map<std::uint32_t, std::uint64_t> firstStartTimes_;
   std::function<void()> programCloser_;
 };
 

@@ -14,6 +14,7 @@
 #include "device/device.h"
 #include "gdi/gdi.h"
 #include "harness/controls_reader.h"
+#include "harness/forwarding_device.h"
 #include "harness/program_harness.h"
 #include "host/ui_dump.h"
 #include "shell/shell.h"
@@ -39,35 +40,18 @@ nlohmann::json FindWindow(const nlohmann::json& windows, const std::string& cls)
 }
 
 // The profile's device with a battery reading the test sets.
-class ChangingBattery final : public Device {
+class ChangingBattery final : public ForwardingDevice {
  public:
-  explicit ChangingBattery(Device& inner) : inner_(inner) {}
+  using ForwardingDevice::ForwardingDevice;
   void Set(int percent) { percent_ = static_cast<std::uint8_t>(percent); }
 
-  std::string Name() const override { return inner_.Name(); }
-  ScreenInfo Screen() const override { return inner_.Screen(); }
   PowerStatus Power() const override {
-    PowerStatus power = inner_.Power();
+    PowerStatus power = ForwardingDevice::Power();
     power.batteryLifePercent = percent_;
     return power;
   }
-  SystemFacts System() const override { return inner_.System(); }
-  MemoryFacts Memory() const override { return inner_.Memory(); }
-  std::optional<StoreFacts> ObjectStore(const std::string& root) const override {
-    return inner_.ObjectStore(root);
-  }
-  std::vector<StorageMedium> Media() const override { return inner_.Media(); }
-  std::optional<DiskSpace> MediumSpace(const StorageMedium& medium) const override {
-    return inner_.MediumSpace(medium);
-  }
-  const LocaleFacts& Locale() const override { return inner_.Locale(); }
-  std::vector<ProcessInfo> Processes() const override { return inner_.Processes(); }
-  std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id, std::uint64_t startTime) override {
-    return inner_.OpenProcess(id, startTime);
-  }
 
  private:
-  Device& inner_;
   std::uint8_t percent_ = 255;
 };
 

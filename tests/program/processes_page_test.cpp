@@ -1,11 +1,15 @@
 // The Processes page in the running program: the profile's processes in, rows out; choosing a
-// row, confirming or declining, refusals in both languages, and a refresh that keeps the target.
+// row, confirming or declining, refusals in both languages, a refresh that keeps the target,
+// and a number that another process took meanwhile, whose new process is never ended.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/command_bar.h"
+#include "harness/forwarding_device.h"
 #include "host/ui_dump.h"
 #include "page_session.h"
 #include "pages/processes.h"
@@ -82,6 +86,51 @@ class ProcessesPage : public PageSession {
       names.push_back(Cell(row, 0));
     return names;
   }
+};
+
+// The profile's device with the processes the test sets, keeping the name of each it ends.
+class ChangingProcesses final : public ForwardingDevice {
+ public:
+  using ForwardingDevice::ForwardingDevice;
+
+  std::vector<ProcessInfo> running;
+  std::vector<std::string> ended;
+
+  std::vector<ProcessInfo> Processes() const override { return running; }
+  std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id, std::uint64_t startTime) override {
+    const bool live = std::any_of(running.begin(), running.end(), [&](const ProcessInfo& p) {
+      return p.id == id && p.startTime == startTime;
+    });
+    return live ? std::make_unique<Ending>(*this, id) : nullptr;
+  }
+
+ private:
+  class Ending final : public OpenedProcess {
+   public:
+    Ending(ChangingProcesses& device, std::uint32_t id) : device_(device), id_(id) {}
+    bool IsCurrent() const override { return false; }
+    bool Terminate() override {
+      const auto it = std::find_if(device_.running.begin(), device_.running.end(),
+                                   [this](const ProcessInfo& p) { return p.id == id_; });
+      if (it == device_.running.end()) return true;
+      device_.ended.push_back(it->name);
+      device_.running.erase(it);
+      return true;
+    }
+
+   private:
+    ChangingProcesses& device_;
+    std::uint32_t id_;
+  };
+};
+
+// The page on that device; the profile's own device is back before the program ends.
+class ChangingProcessesPage : public ProcessesPage {
+ public:
+  ChangingProcessesPage() { h.platform().device = &device; }
+  ~ChangingProcessesPage() { h.platform().device = &device.inner(); }
+
+  ChangingProcesses device{*h.platform().device};
 };
 
 const std::vector<std::u16string> kAllNames = {u"NK.EXE", u"device.exe", u"pword.exe",
@@ -280,6 +329,38 @@ TEST(ProcessesPageTest, ARefusalLeavesTheCommandArmedAndAnEndGreysItUntilTheNext
 
   TapListRow(page.h, MainList.window, 0);
   EXPECT_TRUE(page.ButtonEnabled());
+}
+
+TEST(ProcessesPageTest, AProcessThatTookTheChosenNumberIsNeverEnded) {
+  // The refresh that lists the new process comes before the command, or while its confirmation
+  // is open.
+  for (const bool refreshWhileAsking : {false, true}) {
+    SCOPED_TRACE(refreshWhileAsking);
+    ChangingProcessesPage page;
+    page.device.running = {{17, 12, "pword.exe", 1}, {18, 1, "calc.exe", 2}};
+    page.Show(PageProcesses);
+    TapListRow(page.h, MainList.window, 0);
+    ASSERT_EQ(SelectedProcessId, 17u);
+    // pword.exe ends and a new process gets its number.
+    page.device.running[0] = {17, 2, "intruder.exe", 3};
+    if (refreshWhileAsking) page.Command();
+    page.h.driver().Wait(60000);
+    ASSERT_EQ(page.Names(), (std::vector<std::u16string>{u"intruder.exe", u"calc.exe"}));
+    if (!refreshWhileAsking) page.Command();
+    page.Answer(IDYES);
+    EXPECT_EQ(page.Box(), nullptr);  // as for an ended process: nothing to say
+    EXPECT_TRUE(page.device.ended.empty());
+
+    // Chosen from the list itself, the new process cannot be ended from the page either; a
+    // number that kept its process still can.
+    for (const int row : {0, 1}) {
+      TapListRow(page.h, MainList.window, row);
+      page.Command();
+      page.Answer(IDYES);
+    }
+    EXPECT_EQ(page.device.ended, std::vector<std::string>{"calc.exe"});
+    EXPECT_EQ(page.Names(), std::vector<std::u16string>{u"intruder.exe"});
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Tool help and process handles over a device whose processes a test controls: records as the
-// snapshot saw them, handles that fail cleanly once closed, and a number reused by a later
-// process that can never be opened through an older snapshot.
+// snapshot saw them, handles that fail cleanly once closed, and a number reused during the run,
+// which never opens again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -156,22 +156,35 @@ TEST_F(ToolhelpTest, BadRecordsAndHandlesFailCleanly) {
   EXPECT_TRUE(CloseHandle(threads));  // CloseHandle ends a snapshot too
 }
 
-TEST_F(ToolhelpTest, ANumberReusedSinceTheSnapshotOpensNothingAndEndsNothing) {
-  processes_.running = {{40, 1, "old.exe", 100}};
+TEST_F(ToolhelpTest, ANumberReusedDuringTheRunOpensNothingAndEndsNothing) {
+  const auto opensNothing = [](DWORD id) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(OpenProcess(0, FALSE, id), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  };
+  processes_.running = {
+      {40, 1, "old.exe", 100}, {50, 1, "gone.exe", 300}, {60, 1, "stays.exe", 500}};
   Snapshot();
-  // The process ends and a new one gets its number.
-  processes_.running = {{40, 2, "new.exe", 200}};
-  EXPECT_EQ(OpenProcess(0, FALSE, 40), nullptr);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  // 40's process ends and a new one gets its number; 50's ends.
+  processes_.running = {{40, 2, "new.exe", 200}, {60, 1, "stays.exe", 500}};
+  opensNothing(40);
+  // A snapshot that lists the new process under 40 does not make it the one a caller meant.
+  Snapshot();
+  opensNothing(40);
+  // 50 was missing from that snapshot when a new process took it: the run still remembers it.
+  processes_.running.push_back({50, 4, "late.exe", 400});
+  opensNothing(50);
+  Snapshot();
+  opensNothing(50);
+  // A number no snapshot listed opens nothing either.
+  opensNothing(41);
   EXPECT_TRUE(processes_.ended.empty());
-  // A number the last snapshot did not list opens nothing either.
-  EXPECT_EQ(OpenProcess(0, FALSE, 41), nullptr);
-  // Once a snapshot has seen the new process, it is the one that opens.
-  Snapshot();
-  HANDLE process = OpenProcess(0, FALSE, 40);
+
+  // A number that kept its process opens, however many snapshots later.
+  HANDLE process = OpenProcess(0, FALSE, 60);
   ASSERT_NE(process, nullptr);
   EXPECT_TRUE(TerminateProcess(process, 0));
-  EXPECT_EQ(processes_.ended, std::vector<std::uint32_t>{40});
+  EXPECT_EQ(processes_.ended, std::vector<std::uint32_t>{60});
   EXPECT_EQ(Live(HandleKind::Process), 1u);
   EXPECT_TRUE(CloseHandle(process));
   EXPECT_EQ(Live(HandleKind::Process), 0u);
