@@ -7,9 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include FT_SIZES_H
 #include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
 
 namespace kv::gdi {
 
@@ -21,6 +24,10 @@ constexpr std::u32string_view kCzechLetters = U"ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽá
 // Where Debian puts DejaVu, for a fontconfig that finds nothing suitable.
 constexpr const char* kFallbackRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kFallbackBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr const char* kFallbackCondensed =
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
+constexpr const char* kFallbackCondensedBold =
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
 
 constexpr int kMaxEm = 256;
 // fontconfig sorts every installed font; the right one is near the top when it exists at all.
@@ -30,6 +37,17 @@ constexpr int kCandidates = 24;
 constexpr int kNominalAscent = 930;
 constexpr int kNominalDescent = 240;
 constexpr int kNominalAdvance = 560;
+
+// Which of the sans faces is wanted.
+struct Style {
+  bool bold = false;
+  bool condensed = false;
+  int Width() const { return condensed ? FC_WIDTH_CONDENSED : FC_WIDTH_NORMAL; }
+  const char* Fallback() const {
+    if (condensed) return bold ? kFallbackCondensedBold : kFallbackCondensed;
+    return bold ? kFallbackBold : kFallbackRegular;
+  }
+};
 
 struct FontFile {
   std::string path;
@@ -53,6 +71,21 @@ int RoundPixels(FT_Pos value) {
   return static_cast<int>((value + 32) >> 6);
 }
 
+// The cell above and below the baseline as Windows sizes it: the face's Windows ascent and
+// descent (the horizontal header's where there is no OS/2 table) scaled to the size and each
+// rounded to the nearest pixel. FreeType's own size metrics round both outwards, which makes
+// the cell, and every dialog unit derived from it, a pixel taller than on the device.
+std::pair<int, int> CellOf(FT_Face face, const FT_Size_Metrics& m) {
+  FT_Long ascent = face->ascender;
+  FT_Long descent = -face->descender;
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (os2 != nullptr && os2->usWinAscent + os2->usWinDescent > 0) {
+    ascent = os2->usWinAscent;
+    descent = os2->usWinDescent;
+  }
+  return {RoundPixels(FT_MulFix(ascent, m.y_scale)), RoundPixels(FT_MulFix(descent, m.y_scale))};
+}
+
 bool CharsetCoversCzech(const FcPattern* font) {
   FcCharSet* charset = nullptr;
   if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch) return false;
@@ -71,18 +104,18 @@ int IntegerOf(const FcPattern* font, const char* property, int otherwise) {
   return value;
 }
 
-bool HasWantedStyle(const FcPattern* font, bool bold) {
+bool HasWantedStyle(const FcPattern* font, Style style) {
   int weight = IntegerOf(font, FC_WEIGHT, FC_WEIGHT_REGULAR);
-  bool weightFits =
-      bold ? weight >= FC_WEIGHT_DEMIBOLD : weight >= FC_WEIGHT_BOOK && weight <= FC_WEIGHT_MEDIUM;
+  bool weightFits = style.bold ? weight >= FC_WEIGHT_DEMIBOLD
+                               : weight >= FC_WEIGHT_BOOK && weight <= FC_WEIGHT_MEDIUM;
   FcBool scalable = FcFalse;
   FcPatternGetBool(font, FC_SCALABLE, 0, &scalable);
   return weightFits && scalable == FcTrue &&
          IntegerOf(font, FC_SLANT, FC_SLANT_ROMAN) == FC_SLANT_ROMAN &&
-         IntegerOf(font, FC_WIDTH, FC_WIDTH_NORMAL) == FC_WIDTH_NORMAL;
+         IntegerOf(font, FC_WIDTH, FC_WIDTH_NORMAL) == style.Width();
 }
 
-std::unique_ptr<FcPattern, FcPatternDeleter> SansRequest(FcConfig* config, bool bold) {
+std::unique_ptr<FcPattern, FcPatternDeleter> SansRequest(FcConfig* config, Style style) {
   std::unique_ptr<FcPattern, FcPatternDeleter> pattern(FcPatternCreate());
   if (!pattern) return pattern;
   FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
@@ -91,9 +124,9 @@ std::unique_ptr<FcPattern, FcPatternDeleter> SansRequest(FcConfig* config, bool 
     FcPatternAddLangSet(pattern.get(), FC_LANG, langs);
     FcLangSetDestroy(langs);
   }
-  FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern.get(), FC_WEIGHT, style.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
-  FcPatternAddInteger(pattern.get(), FC_WIDTH, FC_WIDTH_NORMAL);
+  FcPatternAddInteger(pattern.get(), FC_WIDTH, style.Width());
   FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
   FcDefaultSubstitute(pattern.get());
   return pattern;
@@ -101,9 +134,9 @@ std::unique_ptr<FcPattern, FcPatternDeleter> SansRequest(FcConfig* config, bool 
 
 using Config = std::unique_ptr<FcConfig, FcConfigDeleter>;
 
-std::optional<FontFile> MatchSans(FcConfig* config, bool bold) {
+std::optional<FontFile> MatchSans(FcConfig* config, Style style) {
   if (config == nullptr) return std::nullopt;
-  auto pattern = SansRequest(config, bold);
+  auto pattern = SansRequest(config, style);
   if (!pattern) return std::nullopt;
   FcResult result = FcResultNoMatch;
   std::unique_ptr<FcFontSet, FcFontSetDeleter> sorted(
@@ -114,7 +147,7 @@ std::optional<FontFile> MatchSans(FcConfig* config, bool bold) {
     const FcPattern* font = sorted->fonts[i];
     FcChar8* file = nullptr;
     if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
-    if (!HasWantedStyle(font, bold) || !CharsetCoversCzech(font)) continue;
+    if (!HasWantedStyle(font, style) || !CharsetCoversCzech(font)) continue;
     return FontFile{reinterpret_cast<const char*>(file), IntegerOf(font, FC_INDEX, 0)};
   }
   return std::nullopt;
@@ -130,11 +163,11 @@ std::unique_ptr<FontFace> OpenCzechFace(FT_Library library, const FontFile& file
 
 // config is the fontconfig configuration, loaded once for both weights (loading it reads every
 // font's entry in the caches); null when it could not be loaded.
-std::unique_ptr<FontFace> FindFace(FT_Library library, FcConfig* config, bool bold) {
-  if (auto file = MatchSans(config, bold)) {
+std::unique_ptr<FontFace> FindFace(FT_Library library, FcConfig* config, Style style) {
+  if (auto file = MatchSans(config, style)) {
     if (auto face = OpenCzechFace(library, *file)) return face;
   }
-  return OpenCzechFace(library, FontFile{bold ? kFallbackBold : kFallbackRegular, 0});
+  return OpenCzechFace(library, FontFile{style.Fallback(), 0});
 }
 
 bool IsControl(char32_t c) {
@@ -167,8 +200,7 @@ SizedFont::SizedFont(FontFace* face, FontKey key, bool embolden)
   }
   if (face_ != nullptr) {
     const FT_Size_Metrics& m = size_->metrics;
-    metrics_.ascent = CeilPixels(m.ascender);
-    metrics_.descent = CeilPixels(-m.descender);
+    std::tie(metrics_.ascent, metrics_.descent) = CellOf(face_->get(), m);
     metrics_.maxCharWidth = CeilPixels(m.max_advance);
   } else {
     metrics_.ascent = (key.em * kNominalAscent + 999) / 1000;
@@ -220,6 +252,8 @@ FontEngine::FontEngine() = default;
 
 FontEngine::~FontEngine() {
   sized_.clear();
+  condensedBold_.reset();
+  condensed_.reset();
   bold_.reset();
   regular_.reset();
   if (library_ != nullptr) FT_Done_FreeType(library_);
@@ -233,8 +267,11 @@ void FontEngine::Load() {
     return;
   }
   const Config config(FcInitLoadConfigAndFonts());
-  regular_ = FindFace(library_, config.get(), false);
-  if (regular_) bold_ = FindFace(library_, config.get(), true);
+  regular_ = FindFace(library_, config.get(), {.bold = false});
+  if (regular_) bold_ = FindFace(library_, config.get(), {.bold = true});
+  condensed_ = FindFace(library_, config.get(), {.bold = false, .condensed = true});
+  if (condensed_)
+    condensedBold_ = FindFace(library_, config.get(), {.bold = true, .condensed = true});
 }
 
 int FontEngine::EmForHeight(long lfHeight) {
@@ -258,8 +295,10 @@ SizedFont& FontEngine::Sized(FontKey key) {
   key.em = std::clamp(key.em, 1, kMaxEm);
   auto found = sized_.find(key);
   if (found != sized_.end()) return *found->second;
-  FontFace* face = key.bold && bold_ ? bold_.get() : regular_.get();
-  bool embolden = key.bold && !bold_ && regular_;
+  FontFace* upright = key.condensed && condensed_ ? condensed_.get() : regular_.get();
+  FontFace* bold = key.condensed && condensed_ ? condensedBold_.get() : bold_.get();
+  FontFace* face = key.bold && bold != nullptr ? bold : upright;
+  bool embolden = key.bold && bold == nullptr && upright != nullptr;
   auto sized = std::make_unique<SizedFont>(face, key, embolden);
   return *sized_.emplace(key, std::move(sized)).first->second;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -22,7 +23,10 @@ constexpr int kSystemFontEm = 11;
 struct FontKey {
   int em = kSystemFontEm;  // character height in pixels
   bool bold = false;
-  bool operator<(const FontKey& o) const { return em != o.em ? em < o.em : bold < o.bold; }
+  bool condensed = false;  // the narrow sans, where one is installed
+  bool operator<(const FontKey& o) const {
+    return std::tie(em, bold, condensed) < std::tie(o.em, o.bold, o.condensed);
+  }
 };
 
 struct FontMetrics {
@@ -107,6 +111,9 @@ class FontEngine {
   FT_Library library_ = nullptr;
   std::unique_ptr<FontFace> regular_;
   std::unique_ptr<FontFace> bold_;  // null: the regular face is emboldened
+  // The narrow sans; null without one, and then the regular faces stand in.
+  std::unique_ptr<FontFace> condensed_;
+  std::unique_ptr<FontFace> condensedBold_;
   std::map<FontKey, std::unique_ptr<SizedFont>> sized_;
 };
 

@@ -1,6 +1,8 @@
 // GDI objects: stock objects, brushes, pens and fonts, and selecting them into DCs.
 #include <algorithm>
+#include <string_view>
 
+#include "base/text.h"
 #include "gdi/gdi_impl.h"
 
 using kv::FromHandle;
@@ -22,6 +24,15 @@ constexpr LONG kBoldWeight = 600;
 // Wider pens than this are held here: nothing on a handheld screen needs more, and each point
 // of a line is a square of the pen's width.
 constexpr int kMaxPenWidth = 64;
+
+// There are two sans faces: the normal one, which every name gets, and the narrow one for a
+// name that asks for a condensed or narrow face.
+bool AsksForCondensed(const WCHAR (&faceName)[LF_FACESIZE]) {
+  std::u16string name =
+      kv::FoldCase(std::u16string_view(faceName, kv::BoundedLength(faceName, LF_FACESIZE)));
+  return name.find(u"condensed") != std::u16string::npos ||
+         name.find(u"narrow") != std::u16string::npos;
+}
 
 template <class T>
 HGDIOBJ AddObject(kv::HandleTable<T>& table, T object) {
@@ -100,6 +111,7 @@ HFONT CreateFontIndirectW(const LOGFONTW* font) {
   Font made;
   made.key.em = state->text.EmForHeight(font->lfHeight);
   made.key.bold = font->lfWeight >= kBoldWeight;
+  made.key.condensed = AsksForCondensed(font->lfFaceName);
   made.underline = font->lfUnderline != 0;
   return static_cast<HFONT>(AddObject(state->fonts, made));
 }

@@ -62,20 +62,28 @@ int RoundedMulDiv(int value, int numerator, int denominator) {
   return static_cast<int>(p >= 0 ? (p + half) / denominator : (p - half) / denominator);
 }
 
-// The template's font, and base units from it the way Win32 defines them: the average
-// width of the 52 letters, rounded, and the font's cell height.
+// The face for dialog text. A template's "System" font is the device's system font, a narrow
+// sans that our DejaVu Sans (letters 0.63 em wide on average) is too wide to stand in for: the
+// templates' texts, laid out for the device, wrap inside their controls in it. DejaVu Sans
+// Condensed (0.56 em, Debian's fonts-dejavu-extra) is as close as a face covering Czech comes;
+// where it is missing the font mapper gives the normal sans.
+constexpr char16_t kDialogFace[] = u"DejaVu Sans Condensed";
+
+// The template's font for the controls' texts, and base units the way CE defines them: from
+// the system font whatever the template names (the average width of the 52 letters, rounded,
+// and the font's cell height), as GetDialogBaseUnits reports them.
 void MakeFont(const DialogTemplate& t, DialogState& state) {
   LOGFONTW lf{};
   lf.lfHeight = -DialogFontPixels(t.hasFont ? t.pointSize : 8);
   lf.lfWeight = t.weight >= 600 ? 700 : 400;
+  lstrcpynW(lf.lfFaceName, kDialogFace, LF_FACESIZE);
   state.font = CreateFontIndirectW(&lf);
   HDC dc = GetDC(nullptr);
-  HGDIOBJ old = state.font != nullptr ? SelectObject(dc, state.font) : nullptr;
+  SelectObject(dc, GetStockObject(SYSTEM_FONT));
   SIZE extent{};
   GetTextExtentPoint32W(dc, kAlphabet, kAlphabetLength, &extent);
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
-  if (old != nullptr) SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
   state.baseX = std::max(1, static_cast<int>((extent.cx / 26 + 1) / 2));
   state.baseY = std::max(1, static_cast<int>(tm.tmHeight));

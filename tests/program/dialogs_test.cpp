@@ -113,8 +113,9 @@ RECT ClientRectOf(HWND control) {
   return {p.x, p.y, p.x + (r.right - r.left), p.y + (r.bottom - r.top)};
 }
 
-// Dialog units as Win32 defines them, from our sans font at 11 pixels (8 points at 96 dpi):
-// the rounded average width of the 52 letters, and the cell height.
+// Dialog units as CE defines them, from the system font (our sans at 11 pixels, 8 points at
+// 96 dpi) whatever font the template names: the rounded average width of the 52 letters, and
+// the cell height.
 SIZE BaseUnits() {
   LOGFONTW lf{};
   lf.lfHeight = -11;
@@ -142,8 +143,8 @@ TEST_F(DialogsTest, OptionsIsBuiltFromItsTemplateAtTheFontsDialogUnits) {
   HWND dialog = Command(CmdOptions);
   ASSERT_NE(dialog, nullptr);
   SIZE units = BaseUnits();
-  EXPECT_EQ(units.cx, 7);  // what DejaVu Sans gives at 11 pixels
-  EXPECT_EQ(units.cy, 14);
+  EXPECT_EQ(units.cx, 7);  // what the system font, DejaVu Sans at 11 pixels, gives
+  EXPECT_EQ(units.cy, 13);
   EXPECT_EQ(h_.Text(dialog), u"Options");
   RECT client{};
   GetClientRect(dialog, &client);
@@ -372,6 +373,63 @@ TEST_F(DialogsTest, AboutInBothLanguagesEndsFromTheCaptionOrEscapeWithoutRefilli
     h.driver().Key("escape");
     EXPECT_EQ(h.FindTopLevel(u"Dialog"), nullptr);
     EXPECT_EQ(RefreshCounter::clears, RefreshCounter::paints);
+    EXPECT_EQ(h.Finish(), 0);
+  }
+}
+
+// Whether a static control's text, in the control's own font and wrapped as the control wraps
+// it, takes one line no wider than the control: the whole text shows.
+bool TextFits(HWND control) {
+  WCHAR text[256] = {};
+  int length = GetWindowTextW(control, text, 256);
+  RECT client{};
+  GetClientRect(control, &client);
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  RECT needed = client;
+  UINT prefix = (GetWindowLongW(control, GWL_STYLE) & SS_NOPREFIX) != 0 ? DT_NOPREFIX : 0;
+  int height = DrawTextW(dc, text, length, &needed, DT_CALCRECT | DT_WORDBREAK | prefix);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return height <= tm.tmHeight && needed.right <= client.right;
+}
+
+bool IsTextStatic(HWND control) {
+  WCHAR cls[16] = {};
+  GetClassNameW(control, cls, 16);
+  return std::u16string(cls) == u"STATIC" && (GetWindowLongW(control, GWL_STYLE) & 0x1F) != SS_ICON;
+}
+
+// On the handheld's screen the three dialogs lie within the work area and every text of
+// theirs shows whole, in both languages. The one exception is the template's own: it gives
+// the right part's "Background color" 44 units where the left part's has 68, and 44 units
+// are too few for it in any sans of the device's proportions.
+TEST_F(DialogsTest, TheDialogsFitTheScreenAndShowEachTextWhole) {
+  for (int language : {LanguageEnglish, LanguageCzech}) {
+    ProgramHarness h;
+    h.WriteDeviceFile(kConfig, SettingsFile(language, UnitBytes));
+    h.Start();
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    for (WORD command : {CmdAbout, CmdOptions, CmdColours}) {
+      SCOPED_TRACE(testing::Message() << "language " << language << ", command " << command);
+      PostMessageW(h.MainWindow(), WM_COMMAND, command, 0);
+      h.display().Resume();
+      HWND dialog = h.FindTopLevel(u"Dialog");
+      ASSERT_NE(dialog, nullptr);
+      RECT r = h.ScreenRect(dialog);
+      EXPECT_LE(r.bottom - r.top, work.bottom - work.top);
+      EXPECT_LE(r.right - r.left, work.right - work.left);
+      for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+        bool narrowedByTemplate =
+            command == CmdColours && GetDlgCtrlID(c) == 1011 && language == LanguageEnglish;
+        if (IsTextStatic(c) && !narrowedByTemplate) EXPECT_TRUE(TextFits(c)) << ToUtf8(h.Text(c));
+      }
+      h.driver().Key("escape");
+      EXPECT_EQ(h.FindTopLevel(u"Dialog"), nullptr);
+    }
     EXPECT_EQ(h.Finish(), 0);
   }
 }

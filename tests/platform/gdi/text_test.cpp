@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "gdi_fixture.h"
 
@@ -226,6 +227,38 @@ TEST_F(TextTest, FontsFollowTheirLogicalHeightAndWeight) {
   SelectObject(dc_, GetStockObject(SYSTEM_FONT));
   DeleteObject(cell);
   DeleteObject(bold);
+}
+
+// The cell is sized as Windows sizes it, the face's ascent and descent each rounded to the
+// nearest pixel: DejaVu Sans at 11 pixels reaches 10.2 above the baseline and 2.6 below, which
+// FreeType's outward rounding would make 14. A face name asking for a condensed face gets the
+// narrow sans, in the same cell; any other name the normal one.
+TEST_F(TextTest, TheCellRoundsLikeWindowsAndACondensedNameGetsTheNarrowFace) {
+  TEXTMETRICW system{};
+  GetTextMetricsW(dc_, &system);
+  EXPECT_EQ(system.tmAscent, 10);
+  EXPECT_EQ(system.tmDescent, 3);
+  EXPECT_EQ(system.tmHeight, 13);
+  int normal = Extent(kCzech).cx;
+  struct Case {
+    const char* trace;
+    std::u16string_view name;
+    bool narrow;
+  };
+  for (const Case& c :
+       {Case{"condensed", u"DejaVu Sans Condensed", true}, Case{"narrow", u"Arial Narrow", true},
+        Case{"system", u"System", false}, Case{"none", u"", false}}) {
+    SCOPED_TRACE(c.trace);
+    LOGFONTW lf{};
+    lf.lfHeight = -11;
+    c.name.copy(lf.lfFaceName, LF_FACESIZE - 1);
+    HFONT font = CreateFontIndirectW(&lf);
+    SelectObject(dc_, font);
+    EXPECT_EQ(Extent(kCzech).cx < normal, c.narrow);
+    EXPECT_EQ(LineHeight(), system.tmHeight);
+    SelectObject(dc_, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+  }
 }
 
 }  // namespace

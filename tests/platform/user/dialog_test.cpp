@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -378,15 +379,18 @@ TEST_F(DialogTest, RadioButtonsMarkOneOfTheirGroupAndDisabledControlsTakeNoTap) 
     return TRUE;
   };
   std::vector<bool> marks;
-  int grey = 0, black = 0;
+  int ink = 0;
+  int darkest = 0xFF;
   display_.Then([&] {
-    // The disabled button's text is drawn greyed.
+    // The disabled button's text is drawn greyed: its smoothed edges blend grey into the face,
+    // so nothing of it is darker than the grey.
     RECT r;
     GetWindowRect(GetDlgItem(dialog_, 40), &r);
     for (int y = r.top + 3; y < r.bottom - 3; ++y) {
       for (int x = r.left + 3; x < r.right - 3; ++x) {
-        grey += At(x, y) == GetSysColor(COLOR_GRAYTEXT);
-        black += At(x, y) == GetSysColor(COLOR_BTNTEXT);
+        if (At(x, y) == GetSysColor(COLOR_BTNFACE)) continue;
+        ++ink;
+        darkest = std::min(darkest, static_cast<int>(GetGValue(At(x, y))));
       }
     }
     return TapOn(GetDlgItem(dialog_, 22));
@@ -403,8 +407,8 @@ TEST_F(DialogTest, RadioButtonsMarkOneOfTheirGroupAndDisabledControlsTakeNoTap) 
   Run(handle);
   EXPECT_EQ(marks, (std::vector<bool>{false, true, true}));  // the other group keeps its mark
   EXPECT_EQ(commands_, std::vector<int>{22});                // BN_CLICKED; nothing else clicked
-  EXPECT_GT(grey, 0);
-  EXPECT_EQ(black, 0);
+  EXPECT_GT(ink, 0);
+  EXPECT_GE(darkest, GetGValue(GetSysColor(COLOR_GRAYTEXT)));
 }
 
 TEST_F(DialogTest, APushButtonsFaceIsTheBrushItsParentAnswers) {
