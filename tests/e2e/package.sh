@@ -25,6 +25,7 @@ deb=$(echo pkg/kestrovan_*.deb)
 [ -f "$deb" ] || fail "no package in pkg/"
 dpkg-deb -f "$deb" Depends | grep -q 'libsdl2-2.0-0' || fail "the package does not depend on SDL2"
 dpkg-deb -f "$deb" Depends | grep -q 'fonts-dejavu-core' || fail "the package does not depend on its font"
+dpkg-deb -f "$deb" Depends | grep -q 'fonts-dejavu-extra' || fail "the package does not depend on the dialogs' condensed font"
 dpkg -x "$deb" fs
 exe=fs/usr/bin/kestrovan
 [ -x "$exe" ] || fail "no /usr/bin/kestrovan in the package"
