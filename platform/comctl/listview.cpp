@@ -2,6 +2,7 @@
 // with it; every other message goes to the handler one of the listview*.cpp tables names.
 #include <climits>
 
+#include "comctl/control_proc.h"
 #include "comctl/listview.h"
 #include "user/user.h"
 
@@ -12,49 +13,11 @@ namespace {
 // The font's line, with room above and below; the header a little taller than a row.
 constexpr int kRowPadding = 4;
 constexpr int kHeaderPadding = 6;
-
-int FontHeight(HWND window) {
-  HDC dc = GetDC(window);
-  TEXTMETRICW tm{};
-  bool measured = dc != nullptr && GetTextMetricsW(dc, &tm) != FALSE;
-  if (dc != nullptr) ReleaseDC(window, dc);
-  constexpr int kFallback = 11;
-  return measured && tm.tmHeight > 0 ? tm.tmHeight : kFallback;
-}
-
-MessageHandler HandlerFor(UINT message) {
-  for (auto table : {ItemMessages(), ViewMessages(), InputMessages()}) {
-    for (const MessageEntry& e : table) {
-      if (e.message == message) return e.handler;
-    }
-  }
-  return nullptr;
-}
-
-std::shared_ptr<ControlState> StateOf(HWND window) {
-  Comctl* c = Current();
-  return c != nullptr ? c->StateOf(window) : nullptr;
-}
+constexpr int kFallbackFontHeight = 11;
 
 LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  Comctl* comctl = Current();
-  if (comctl == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-  if (message == WM_CREATE) {
-    comctl->Attach(window, std::make_shared<ListView>(window));
-    return 0;
-  }
-  // Held for the whole message: a notification sent from it may end in the window's
-  // destruction, and the handler still has to unwind through the state.
-  std::shared_ptr<ControlState> held = StateOf(window);
-  auto* lv = dynamic_cast<ListView*>(held.get());
-  if (lv == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-  if (message == WM_DESTROY) {
-    comctl->Detach(window);
-    return 0;
-  }
-  MessageHandler handler = HandlerFor(message);
-  if (handler == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-  return handler(*lv, wParam, lParam);
+  return RunControlMessage<ListView>(window, message, wParam, lParam,
+                                     {ItemMessages(), ViewMessages(), InputMessages()});
 }
 
 }  // namespace
@@ -64,7 +27,7 @@ ListView::ListView(HWND w)
       textColour(GetSysColor(COLOR_WINDOWTEXT)),
       textBkColour(GetSysColor(COLOR_WINDOW)),
       bkColour(GetSysColor(COLOR_WINDOW)) {
-  int font = FontHeight(w);
+  int font = FontLineHeight(w, kFallbackFontHeight);
   rowHeight = font + kRowPadding;
   headerHeight = font + kHeaderPadding;
 }

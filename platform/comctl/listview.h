@@ -12,6 +12,7 @@
 
 #include "base/geometry.h"
 #include "comctl/comctl.h"
+#include "comctl/control_proc.h"
 #include "commctrl.h"
 
 namespace kv::comctl {
@@ -144,11 +145,7 @@ int FocusedRow(const ListView& lv);
 
 // --- message tables (one per file) ---
 
-using MessageHandler = LRESULT (*)(ListView& lv, WPARAM wParam, LPARAM lParam);
-struct MessageEntry {
-  UINT message;
-  MessageHandler handler;
-};
+using MessageEntry = ControlMessage<ListView>;
 std::span<const MessageEntry> ItemMessages();   // listview_items.cpp
 std::span<const MessageEntry> ViewMessages();   // listview_view.cpp
 std::span<const MessageEntry> InputMessages();  // listview_input.cpp

@@ -16,24 +16,7 @@ namespace {
 // The font's line with room above and below, and never less than the icon with a margin.
 constexpr int kRowPadding = 4;
 constexpr int kMinItemHeight = 17;
-
-int FontHeight(HWND window) {
-  HDC dc = GetDC(window);
-  TEXTMETRICW tm{};
-  bool measured = dc != nullptr && GetTextMetricsW(dc, &tm) != FALSE;
-  if (dc != nullptr) ReleaseDC(window, dc);
-  constexpr int kFallback = 13;
-  return measured && tm.tmHeight > 0 ? tm.tmHeight : kFallback;
-}
-
-MessageHandler HandlerFor(UINT message) {
-  for (auto table : {ItemMessages(), ViewMessages(), InputMessages()}) {
-    for (const MessageEntry& e : table) {
-      if (e.message == message) return e.handler;
-    }
-  }
-  return nullptr;
-}
+constexpr int kFallbackFontHeight = 13;
 
 // Depth first through the expanded nodes, without recursion: a tree may be as deep as a
 // program makes it.
@@ -55,30 +38,14 @@ void CollectRows(TreeNode& root, std::vector<TreeNode*>& rows) {
 }
 
 LRESULT TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  Comctl* comctl = Current();
-  if (comctl == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-  if (message == WM_CREATE) {
-    comctl->Attach(window, std::make_shared<TreeView>(window));
-    return 0;
-  }
-  // Held for the whole message: a notification sent from it may end in the window's
-  // destruction, and the handler still has to unwind through the state.
-  std::shared_ptr<ControlState> held = comctl->StateOf(window);
-  auto* tv = dynamic_cast<TreeView*>(held.get());
-  if (tv == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-  if (message == WM_DESTROY) {
-    DropAllNodes(*tv);
-    comctl->Detach(window);
-    return 0;
-  }
-  MessageHandler handler = HandlerFor(message);
-  if (handler == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-  return handler(*tv, wParam, lParam);
+  return RunControlMessage<TreeView>(window, message, wParam, lParam,
+                                     {ItemMessages(), ViewMessages(), InputMessages()},
+                                     DropAllNodes);
 }
 
 }  // namespace
 
-TreeView::TreeView(HWND w) : window(w), fontHeight(FontHeight(w)) {
+TreeView::TreeView(HWND w) : window(w), fontHeight(FontLineHeight(w, kFallbackFontHeight)) {
   root.tree = w;
   root.expanded = true;
   root.depth = -1;

@@ -13,6 +13,7 @@
 
 #include "base/geometry.h"
 #include "comctl/comctl.h"
+#include "comctl/control_proc.h"
 #include "commctrl.h"
 
 namespace kv::comctl::tree {
@@ -139,11 +140,7 @@ void DropAllNodes(TreeView& tv);
 
 // --- message tables (one per file) ---
 
-using MessageHandler = LRESULT (*)(TreeView& tv, WPARAM wParam, LPARAM lParam);
-struct MessageEntry {
-  UINT message;
-  MessageHandler handler;
-};
+using MessageEntry = ControlMessage<TreeView>;
 std::span<const MessageEntry> ItemMessages();   // treeview_items.cpp
 std::span<const MessageEntry> ViewMessages();   // treeview_view.cpp
 std::span<const MessageEntry> InputMessages();  // treeview_input.cpp
