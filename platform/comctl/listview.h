@@ -13,6 +13,7 @@
 #include "base/geometry.h"
 #include "comctl/comctl.h"
 #include "comctl/control_proc.h"
+#include "comctl/scroll_bar.h"
 #include "commctrl.h"
 
 namespace kv::comctl {
@@ -76,23 +77,6 @@ struct ListView final : ControlState {
 };
 
 // --- geometry and scrolling (listview_view.cpp) ---
-
-// A scroll bar and what it shows, in its own units (rows, or pixels across).
-struct ScrollBar {
-  Rect rect;  // empty when the content fits
-  bool vertical = true;
-  int pos = 0, page = 0, range = 0;
-  bool Shown() const { return !rect.Empty(); }
-  int MaxPos() const { return range > page ? range - page : 0; }
-  bool operator==(const ScrollBar&) const = default;
-};
-
-struct ScrollParts {
-  Rect back, forward;  // the arrow buttons: up or left, down or right
-  Rect track;          // between them
-  Rect thumb;          // within the track; empty when there is no room for one
-};
-ScrollParts PartsOf(const ScrollBar& bar);
 
 struct ListGeometry {
   Rect client;

@@ -5,6 +5,7 @@
 #include <array>
 #include <climits>
 
+#include "comctl/drawing.h"
 #include "comctl/listview.h"
 
 namespace kv::comctl {
@@ -12,7 +13,6 @@ namespace kv::comctl {
 namespace {
 
 constexpr int kCellPadding = 3;  // between a cell's edges and its text
-constexpr int kMinThumb = 8;
 
 constexpr UINT kCellText = DT_END_ELLIPSIS | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER;
 
@@ -22,20 +22,6 @@ constexpr std::array<UINT, 4> kAlignments{DT_LEFT, DT_RIGHT, DT_CENTER, DT_LEFT}
 UINT AlignmentOf(int column, int format) {
   // The first column is always left-aligned, as in Win32.
   return column == 0 ? DT_LEFT : kAlignments[static_cast<std::size_t>(format & LVCFMT_JUSTIFYMASK)];
-}
-
-int Clamp(long long v, int lo, int hi) {
-  return static_cast<int>(std::clamp<long long>(v, lo, std::max(lo, hi)));
-}
-
-RECT ToRECT(const Rect& r) {
-  return {r.left, r.top, r.right, r.bottom};
-}
-
-void Invalidate(const ListView& lv, const Rect& r) {
-  if (r.Empty()) return;
-  RECT rr = ToRECT(r);
-  InvalidateRect(lv.window, &rr, FALSE);
 }
 
 int ContentWidth(const ListView& lv) {
@@ -60,25 +46,6 @@ void ChooseBars(const ListView& lv, const Rect& client, int header, int contentW
 }
 
 // --- painting ---
-
-void Fill(HDC dc, const Rect& r, COLORREF colour) {
-  if (r.Empty()) return;
-  RECT rr = ToRECT(r);
-  SetBkColor(dc, colour);
-  ExtTextOutW(dc, r.left, r.top, ETO_OPAQUE, &rr, nullptr, 0, nullptr);
-}
-
-void FillSys(HDC dc, const Rect& r, int colour) {
-  if (r.Empty()) return;
-  RECT rr = ToRECT(r);
-  FillRect(dc, &rr, GetSysColorBrush(colour));
-}
-
-void RaisedFace(HDC dc, const Rect& r, UINT edge) {
-  FillSys(dc, r, COLOR_BTNFACE);
-  RECT rr = ToRECT(r);
-  DrawEdge(dc, &rr, edge, BF_RECT);
-}
 
 void DrawCellText(HDC dc, const std::u16string& text, const Rect& cell, UINT alignment) {
   if (text.empty()) return;
@@ -171,33 +138,6 @@ void PaintHeader(HDC dc, const ListView& lv, const ListGeometry& g, const Rect& 
     PaintHeaderCell(dc, lv, {x, g.header.top, g.header.right, g.header.bottom}, false);
 }
 
-enum class Arrow { Up, Down, Left, Right };
-
-// A small solid triangle pointing the arrow's way, centred in r.
-void PaintArrowGlyph(HDC dc, const Rect& r, Arrow arrow) {
-  constexpr int kRows = 4;
-  int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-  bool vertical = arrow == Arrow::Up || arrow == Arrow::Down;
-  bool towardsStart = arrow == Arrow::Up || arrow == Arrow::Left;
-  for (int i = 0; i < kRows; ++i) {
-    int along = towardsStart ? (vertical ? cy : cx) - 2 + i : (vertical ? cy : cx) + 1 - i;
-    Rect line = vertical ? Rect{cx - i, along, cx + i + 1, along + 1}
-                         : Rect{along, cy - i, along + 1, cy + i + 1};
-    FillSys(dc, line, COLOR_BTNTEXT);
-  }
-}
-
-void PaintScrollBar(HDC dc, const ScrollBar& bar) {
-  if (!bar.Shown()) return;
-  ScrollParts p = PartsOf(bar);
-  FillSys(dc, p.track, COLOR_SCROLLBAR);
-  RaisedFace(dc, p.back, EDGE_RAISED);
-  RaisedFace(dc, p.forward, EDGE_RAISED);
-  PaintArrowGlyph(dc, p.back, bar.vertical ? Arrow::Up : Arrow::Left);
-  PaintArrowGlyph(dc, p.forward, bar.vertical ? Arrow::Down : Arrow::Right);
-  if (!p.thumb.Empty()) RaisedFace(dc, p.thumb, EDGE_RAISED);
-}
-
 void PaintScrollBars(HDC dc, const ListGeometry& g) {
   PaintScrollBar(dc, g.vertical);
   PaintScrollBar(dc, g.horizontal);
@@ -245,7 +185,7 @@ LRESULT SetColour(ListView& lv, WPARAM, LPARAM lParam) {
   if (lv.*colour == value) return TRUE;
   lv.*colour = value;
   // The background shows below the rows too.
-  Invalidate(lv, GeometryOf(lv).rows);
+  Invalidate(lv.window, GeometryOf(lv).rows);
   return TRUE;
 }
 
@@ -331,31 +271,6 @@ ListGeometry GeometryOf(const ListView& lv) {
   return g;
 }
 
-ScrollParts PartsOf(const ScrollBar& bar) {
-  const Rect& r = bar.rect;
-  int length = bar.vertical ? r.Height() : r.Width();
-  int thickness = bar.vertical ? r.Width() : r.Height();
-  int arrow = std::min(thickness, length / 2);
-  // Positions along the bar, from its start.
-  auto span = [&](int from, int to) {
-    return bar.vertical ? Rect{r.left, r.top + from, r.right, r.top + to}
-                        : Rect{r.left + from, r.top, r.left + to, r.bottom};
-  };
-  ScrollParts p;
-  p.back = span(0, arrow);
-  p.forward = span(length - arrow, length);
-  p.track = span(arrow, length - arrow);
-  int track = length - 2 * arrow;
-  if (bar.range <= 0 || bar.MaxPos() == 0 || track <= 0) return p;
-  int thumb =
-      std::max(kMinThumb, Clamp(static_cast<long long>(track) * bar.page / bar.range, 0, track));
-  if (thumb >= track) return p;
-  int offset =
-      Clamp(static_cast<long long>(track - thumb) * bar.pos / bar.MaxPos(), 0, track - thumb);
-  p.thumb = span(arrow + offset, arrow + offset + thumb);
-  return p;
-}
-
 Rect RowRect(const ListView& lv, const ListGeometry& g, int row) {
   int top = Clamp(g.rows.top + static_cast<long long>(row - lv.top) * lv.rowHeight, INT_MIN / 2,
                   INT_MAX / 2);
@@ -405,7 +320,7 @@ void InvalidateRow(const ListView& lv, int row) {
   if (FarBelow(lv, row)) return;
   ListGeometry g = GeometryOf(lv);
   if (row < lv.top || row > lv.top + g.perPage) return;
-  Invalidate(lv, RowRect(lv, g, row).Intersect(g.rows));
+  Invalidate(lv.window, RowRect(lv, g, row).Intersect(g.rows));
 }
 
 void InvalidateRowsFrom(const ListView& lv, int row) {
@@ -416,7 +331,7 @@ void InvalidateRowsFrom(const ListView& lv, int row) {
   Rect r = g.rows;
   r.top = RowRect(lv, g, first).top;
   r.bottom = RowsBottom(lv, g);
-  Invalidate(lv, r);
+  Invalidate(lv.window, r);
 }
 
 void Reflow(ListView& lv, const ListGeometry& before) {
@@ -432,10 +347,10 @@ void Reflow(ListView& lv, const ListGeometry& before) {
     InvalidateRect(lv.window, nullptr, FALSE);
     return;
   }
-  if (g.vertical.pos != before.vertical.pos) Invalidate(lv, g.rows);
-  if (g.horizontal.pos != before.horizontal.pos) Invalidate(lv, g.header.Union(g.rows));
-  if (!(g.vertical == before.vertical)) Invalidate(lv, g.vertical.rect);
-  if (!(g.horizontal == before.horizontal)) Invalidate(lv, g.horizontal.rect);
+  if (g.vertical.pos != before.vertical.pos) Invalidate(lv.window, g.rows);
+  if (g.horizontal.pos != before.horizontal.pos) Invalidate(lv.window, g.header.Union(g.rows));
+  if (!(g.vertical == before.vertical)) Invalidate(lv.window, g.vertical.rect);
+  if (!(g.horizontal == before.horizontal)) Invalidate(lv.window, g.horizontal.rect);
 }
 
 bool ScrollTo(ListView& lv, int top, int left) {

@@ -14,6 +14,7 @@
 #include "base/geometry.h"
 #include "comctl/comctl.h"
 #include "comctl/control_proc.h"
+#include "comctl/scroll_bar.h"
 #include "commctrl.h"
 
 namespace kv::comctl::tree {
@@ -72,25 +73,10 @@ bool IsUnder(const TreeNode* node, const TreeNode* ancestor);
 
 // --- geometry, scrolling and painting (treeview_view.cpp) ---
 
-struct VerticalBar {
-  Rect rect;  // empty when every row fits
-  int pos = 0, page = 0, range = 0;
-  bool Shown() const { return !rect.Empty(); }
-  int MaxPos() const { return range > page ? range - page : 0; }
-  bool operator==(const VerticalBar&) const = default;
-};
-
-struct BarParts {
-  Rect up, down;  // the arrow buttons
-  Rect track;     // between them
-  Rect thumb;     // within the track; empty when there is no room for one
-};
-BarParts PartsOf(const VerticalBar& bar);
-
 struct Geometry {
   Rect client;
   Rect rows;  // the client less the scroll bar
-  VerticalBar bar;
+  ScrollBar bar;
   int itemHeight = 1;
   int perPage = 1;  // rows that show whole
   bool operator==(const Geometry&) const = default;

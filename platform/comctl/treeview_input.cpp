@@ -18,11 +18,11 @@ POINT PointOf(LPARAM lParam) {
 }
 
 void PressScrollBar(TreeView& tv, const Geometry& g, POINT pt) {
-  BarParts p = PartsOf(g.bar);
+  ScrollParts p = PartsOf(g.bar);
   int page = std::max(1, g.perPage);
-  if (p.up.Contains(pt.x, pt.y)) {
+  if (p.back.Contains(pt.x, pt.y)) {
     ScrollTo(tv, tv.top - 1);
-  } else if (p.down.Contains(pt.x, pt.y)) {
+  } else if (p.forward.Contains(pt.x, pt.y)) {
     ScrollTo(tv, tv.top + 1);
   } else if (p.thumb.Contains(pt.x, pt.y)) {
     tv.hold = {true, pt.y, tv.top};
@@ -36,7 +36,7 @@ void PressScrollBar(TreeView& tv, const Geometry& g, POINT pt) {
 // share of the rows to scroll.
 void DragThumb(TreeView& tv, POINT pt) {
   Geometry g = GeometryOf(tv);
-  BarParts p = PartsOf(g.bar);
+  ScrollParts p = PartsOf(g.bar);
   int travel = p.track.Height() - p.thumb.Height();
   if (!g.bar.Shown() || p.thumb.Empty() || travel <= 0) return;
   long long moved = static_cast<long long>(pt.y - tv.hold.grabY) * g.bar.MaxPos();

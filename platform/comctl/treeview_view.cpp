@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "comctl/drawing.h"
 #include "comctl/treeview.h"
 
 namespace kv::comctl::tree {
@@ -21,23 +22,8 @@ constexpr int kIconGap = 2;        // between the icon and the label
 constexpr int kLabelPadding = 2;   // between the label's edges and its text
 constexpr int kButtonHalf = 4;     // the plus/minus box is 2 * 4 + 1 pixels square
 constexpr int kSignHalf = 2;       // the sign inside it
-constexpr int kMinThumb = 8;
 
 constexpr UINT kLabelText = DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER;
-
-int Clamp(long long v, int lo, int hi) {
-  return static_cast<int>(std::clamp<long long>(v, lo, std::max(lo, hi)));
-}
-
-RECT ToRECT(const Rect& r) {
-  return {r.left, r.top, r.right, r.bottom};
-}
-
-void Invalidate(const TreeView& tv, const Rect& r) {
-  if (r.Empty()) return;
-  RECT rr = ToRECT(r);
-  InvalidateRect(tv.window, &rr, FALSE);
-}
 
 // Root nodes get a column of their own for their buttons and lines only under
 // TVS_LINESATROOT, and only when there is something to show in it.
@@ -59,25 +45,6 @@ bool RowOnScreen(const TreeView& tv, const Geometry& g, int row) {
 }
 
 // --- painting ---
-
-void Fill(HDC dc, const Rect& r, COLORREF colour) {
-  if (r.Empty()) return;
-  RECT rr = ToRECT(r);
-  SetBkColor(dc, colour);
-  ExtTextOutW(dc, r.left, r.top, ETO_OPAQUE, &rr, nullptr, 0, nullptr);
-}
-
-void FillSys(HDC dc, const Rect& r, int colour) {
-  if (r.Empty()) return;
-  RECT rr = ToRECT(r);
-  FillRect(dc, &rr, GetSysColorBrush(colour));
-}
-
-void RaisedFace(HDC dc, const Rect& r) {
-  FillSys(dc, r, COLOR_BTNFACE);
-  RECT rr = ToRECT(r);
-  DrawEdge(dc, &rr, EDGE_RAISED, BF_RECT);
-}
 
 // Dots on every other pixel, in step with the content rather than the window, so the pattern
 // stays put under scrolling.
@@ -214,29 +181,6 @@ void PaintRows(HDC dc, TreeView& tv, const Geometry& g, const Rect& dirty, bool 
   }
 }
 
-enum class Arrow { Up, Down };
-
-// A small solid triangle pointing the arrow's way, centred in r.
-void PaintArrowGlyph(HDC dc, const Rect& r, Arrow arrow) {
-  constexpr int kRows = 4;
-  int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-  for (int i = 0; i < kRows; ++i) {
-    int y = arrow == Arrow::Up ? cy - 2 + i : cy + 1 - i;
-    FillSys(dc, {cx - i, y, cx + i + 1, y + 1}, COLOR_BTNTEXT);
-  }
-}
-
-void PaintScrollBar(HDC dc, const VerticalBar& bar) {
-  if (!bar.Shown()) return;
-  BarParts p = PartsOf(bar);
-  FillSys(dc, p.track, COLOR_SCROLLBAR);
-  RaisedFace(dc, p.up);
-  RaisedFace(dc, p.down);
-  PaintArrowGlyph(dc, p.up, Arrow::Up);
-  PaintArrowGlyph(dc, p.down, Arrow::Down);
-  if (!p.thumb.Empty()) RaisedFace(dc, p.thumb);
-}
-
 void Paint(TreeView& tv) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(tv.window, &ps);
@@ -370,24 +314,6 @@ Geometry GeometryOf(TreeView& tv) {
   return g;
 }
 
-BarParts PartsOf(const VerticalBar& bar) {
-  const Rect& r = bar.rect;
-  int arrow = std::min(r.Width(), r.Height() / 2);
-  BarParts p;
-  p.up = {r.left, r.top, r.right, r.top + arrow};
-  p.down = {r.left, r.bottom - arrow, r.right, r.bottom};
-  p.track = {r.left, p.up.bottom, r.right, p.down.top};
-  int track = p.track.Height();
-  if (bar.range <= 0 || bar.MaxPos() == 0 || track <= 0) return p;
-  int thumb =
-      std::max(kMinThumb, Clamp(static_cast<long long>(track) * bar.page / bar.range, 0, track));
-  if (thumb >= track) return p;
-  int offset =
-      Clamp(static_cast<long long>(track - thumb) * bar.pos / bar.MaxPos(), 0, track - thumb);
-  p.thumb = {r.left, p.track.top + offset, r.right, p.track.top + offset + thumb};
-  return p;
-}
-
 int LabelWidth(TreeView& tv, TreeNode& node) {
   if (node.labelWidth >= 0) return node.labelWidth;
   SIZE size{};
@@ -425,7 +351,7 @@ void InvalidateNode(TreeView& tv, const TreeNode* node) {
   Geometry g = GeometryOf(tv);
   if (!RowOnScreen(tv, g, row)) return;
   int top = RowTop(tv, g, row);
-  Invalidate(tv, Rect{g.rows.left, top, g.rows.right, top + g.itemHeight}.Intersect(g.rows));
+  Invalidate(tv.window, Rect{g.rows.left, top, g.rows.right, top + g.itemHeight}.Intersect(g.rows));
 }
 
 void Reflow(TreeView& tv, const Geometry& before, int fromRow) {
@@ -442,9 +368,9 @@ void Reflow(TreeView& tv, const Geometry& before, int fromRow) {
   }
   int first = std::max(fromRow, tv.top);
   if (fromRow >= 0 && RowOnScreen(tv, g, first)) {
-    Invalidate(tv, {g.rows.left, RowTop(tv, g, first), g.rows.right, g.rows.bottom});
+    Invalidate(tv.window, {g.rows.left, RowTop(tv, g, first), g.rows.right, g.rows.bottom});
   }
-  if (!(g.bar == before.bar)) Invalidate(tv, g.bar.rect);
+  if (!(g.bar == before.bar)) Invalidate(tv.window, g.bar.rect);
 }
 
 bool ScrollTo(TreeView& tv, int top) {
