@@ -2,6 +2,15 @@
 
 namespace kv::comctl {
 
+LRESULT NotifyParent(HWND window, NMHDR& header, UINT code) {
+  header.hwndFrom = window;
+  header.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(window));
+  header.code = code;
+  HWND parent = GetParent(window);
+  if (parent == nullptr) return 0;
+  return SendMessageW(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+}
+
 int FontLineHeight(HWND window, int fallback) {
   HDC dc = GetDC(window);
   TEXTMETRICW tm{};

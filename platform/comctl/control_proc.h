@@ -49,6 +49,10 @@ LRESULT RunControlMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// Sends a notification from window to its parent, filling in the header; returns the parent's
+// answer, or 0 for a window without one.
+LRESULT NotifyParent(HWND window, NMHDR& header, UINT code);
+
 // The height of the font the window's DC draws with, or fallback where it cannot be measured.
 int FontLineHeight(HWND window, int fallback);
 

@@ -116,8 +116,6 @@ void Paint(ListView& lv);
 
 // --- notifications and selection (listview_items.cpp) ---
 
-// Sends a notification to the parent, filling in the header; returns the parent's answer.
-LRESULT Notify(const ListView& lv, NMHDR& header, UINT code);
 // Changes the states in mask of one row, with LVN_ITEMCHANGING (which may veto) and
 // LVN_ITEMCHANGED; a row gaining the focus takes it from the one that had it. false when
 // vetoed or when the window went away meanwhile.

@@ -100,7 +100,7 @@ void ColumnClick(ListView& lv, int column, POINT pt) {
   n.iItem = -1;
   n.iSubItem = column;
   n.ptAction = pt;
-  Notify(lv, n.hdr, LVN_COLUMNCLICK);
+  NotifyParent(lv.window, n.hdr, LVN_COLUMNCLICK);
 }
 
 NMITEMACTIVATE ActivationAt(const ListView& lv, const ListGeometry& g, int row, POINT pt) {
@@ -116,10 +116,10 @@ NMITEMACTIVATE ActivationAt(const ListView& lv, const ListGeometry& g, int row, 
 void Activate(ListView& lv, UINT code, int row, POINT pt) {
   ListGeometry g = GeometryOf(lv);
   NMITEMACTIVATE first = ActivationAt(lv, g, row, pt);
-  Notify(lv, first.hdr, code);
+  NotifyParent(lv.window, first.hdr, code);
   if (lv.Gone() || !lv.ValidRow(row)) return;
   NMITEMACTIVATE activate = ActivationAt(lv, g, row, pt);
-  Notify(lv, activate.hdr, LVN_ITEMACTIVATE);
+  NotifyParent(lv.window, activate.hdr, LVN_ITEMACTIVATE);
 }
 
 void PointerDown(ListView& lv, POINT pt, bool doubleTap) {
@@ -191,7 +191,7 @@ LRESULT OnRightDown(ListView& lv, WPARAM, LPARAM lParam) {
   SelectOnly(lv, row);
   if (lv.Gone()) return 0;
   NMITEMACTIVATE a = ActivationAt(lv, GeometryOf(lv), row, pt);
-  Notify(lv, a.hdr, NM_RCLICK);
+  NotifyParent(lv.window, a.hdr, NM_RCLICK);
   return 0;
 }
 
@@ -226,7 +226,7 @@ void Navigate(ListView& lv, const Navigation& n) {
 LRESULT OnKeyDown(ListView& lv, WPARAM wParam, LPARAM) {
   NMLVKEYDOWN key{};
   key.wVKey = static_cast<WORD>(wParam);
-  Notify(lv, key.hdr, LVN_KEYDOWN);
+  NotifyParent(lv.window, key.hdr, LVN_KEYDOWN);
   if (lv.Gone()) return 0;
   if (wParam == VK_RETURN) {
     Activate(lv, NM_RETURN, FocusedRow(lv), POINT{});

@@ -411,15 +411,6 @@ constexpr std::array kMessages{
 
 // --- notifications and selection ---
 
-LRESULT Notify(const ListView& lv, NMHDR& header, UINT code) {
-  header.hwndFrom = lv.window;
-  header.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(lv.window));
-  header.code = code;
-  HWND parent = GetParent(lv.window);
-  if (parent == nullptr) return 0;
-  return SendMessageW(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
-}
-
 int FocusedRow(const ListView& lv) {
   auto it = std::find_if(lv.rows.begin(), lv.rows.end(),
                          [](const ListRow& r) { return (r.state & LVIS_FOCUSED) != 0; });
@@ -438,7 +429,8 @@ bool ChangeState(ListView& lv, int row, UINT state, UINT mask) {
   n.uNewState = now;
   n.uChanged = LVIF_STATE;
   n.lParam = RowOf(lv, row).param;
-  if (Notify(lv, n.hdr, LVN_ITEMCHANGING) != 0 || lv.Gone() || !lv.ValidRow(row)) return false;
+  if (NotifyParent(lv.window, n.hdr, LVN_ITEMCHANGING) != 0 || lv.Gone() || !lv.ValidRow(row))
+    return false;
   bool gainsFocus = (now & LVIS_FOCUSED) != 0 && (old & LVIS_FOCUSED) == 0;
   int other = gainsFocus ? FocusedRow(lv) : -1;
   if (other >= 0 && other != row) {
@@ -458,7 +450,7 @@ bool ChangeState(ListView& lv, int row, UINT state, UINT mask) {
   n.uNewState = now;
   n.uChanged = LVIF_STATE;
   n.lParam = RowOf(lv, row).param;
-  Notify(lv, n.hdr, LVN_ITEMCHANGED);
+  NotifyParent(lv.window, n.hdr, LVN_ITEMCHANGED);
   return !lv.Gone();
 }
 

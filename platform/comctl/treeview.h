@@ -112,8 +112,6 @@ Hit HitTest(TreeView& tv, POINT pt);
 
 // --- notifications, selection and expansion (treeview_items.cpp) ---
 
-// Sends a notification to the parent, filling in the header; returns the parent's answer.
-LRESULT Notify(const TreeView& tv, NMHDR& header, UINT code);
 // Moves the caret to node (null: none) with TVN_SELCHANGINGW, which may veto unless forced,
 // and TVN_SELCHANGEDW, expanding the node's ancestors and scrolling it into view. true when
 // the node is selected afterwards (also when it already was).

@@ -48,7 +48,7 @@ void DragThumb(TreeView& tv, POINT pt) {
 // dealt with it, a node with children opens or closes.
 void DoubleTap(TreeView& tv, HTREEITEM item) {
   NMHDR header{};
-  if (Notify(tv, header, NM_DBLCLK) != 0 || tv.Gone()) return;
+  if (NotifyParent(tv.window, header, NM_DBLCLK) != 0 || tv.Gone()) return;
   TreeNode* node = tv.NodeOf(item);
   if (node != nullptr && !node->children.empty()) Expand(tv, node, TVE_TOGGLE);
 }
@@ -104,7 +104,7 @@ LRESULT OnCaptureChanged(TreeView& tv, WPARAM, LPARAM lParam) {
 // the tree itself changes nothing.
 LRESULT OnRightDown(TreeView& tv, WPARAM, LPARAM) {
   NMHDR header{};
-  Notify(tv, header, NM_RCLICK);
+  NotifyParent(tv.window, header, NM_RCLICK);
   return 0;
 }
 
@@ -170,7 +170,7 @@ constexpr std::array kKeys{
 LRESULT OnKeyDown(TreeView& tv, WPARAM wParam, LPARAM) {
   NMTVKEYDOWN key{};
   key.wVKey = static_cast<WORD>(wParam);
-  Notify(tv, key.hdr, TVN_KEYDOWN);
+  NotifyParent(tv.window, key.hdr, TVN_KEYDOWN);
   if (tv.Gone()) return 0;
   for (const KeyAction& k : kKeys) {
     if (k.vk == wParam) k.act(tv);

@@ -73,7 +73,7 @@ LRESULT NotifyTree(const TreeView& tv, UINT code, UINT action, const TVITEMW& ol
   n.action = action;
   n.itemOld = old;
   n.itemNew = now;
-  return Notify(tv, n.hdr, code);
+  return NotifyParent(tv.window, n.hdr, code);
 }
 
 std::vector<TreeNode*>& SiblingsOf(const TreeNode& node) {
@@ -399,15 +399,6 @@ constexpr std::array kMessages{
 };
 
 }  // namespace
-
-LRESULT Notify(const TreeView& tv, NMHDR& header, UINT code) {
-  header.hwndFrom = tv.window;
-  header.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(tv.window));
-  header.code = code;
-  HWND parent = GetParent(tv.window);
-  if (parent == nullptr) return 0;
-  return SendMessageW(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
-}
 
 bool Select(TreeView& tv, TreeNode* node, UINT action, bool forced) {
   if (node == tv.caret) return true;

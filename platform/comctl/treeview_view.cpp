@@ -154,7 +154,7 @@ bool PaintRow(HDC dc, TreeView& tv, const Geometry& g, int row, bool notify, uns
     cd.nmcd.lItemlParam = node.param;
     cd.clrText = c.text;
     cd.clrTextBk = c.back;
-    LRESULT answer = Notify(tv, cd.nmcd.hdr, NM_CUSTOMDRAW);
+    LRESULT answer = NotifyParent(tv.window, cd.nmcd.hdr, NM_CUSTOMDRAW);
     if (tv.Gone() || tv.revision != revision) return false;
     if ((answer & CDRF_SKIPDEFAULT) != 0) return true;
     if ((answer & CDRF_NEWFONT) != 0) {
@@ -193,7 +193,7 @@ void Paint(TreeView& tv) {
   cd.nmcd.dwDrawStage = CDDS_PREPAINT;
   cd.nmcd.hdc = dc;
   cd.nmcd.rc = ToRECT(g.client);
-  LRESULT answer = Notify(tv, cd.nmcd.hdr, NM_CUSTOMDRAW);
+  LRESULT answer = NotifyParent(tv.window, cd.nmcd.hdr, NM_CUSTOMDRAW);
   if (tv.Gone()) {
     EndPaint(tv.window, &ps);
     return;
