@@ -2,21 +2,10 @@
 
 #include <memory>
 
-#include "base/clock.h"
-#include "base/platform.h"
-#include "comctl/comctl.h"
-#include "commctrl.h"
-#include "gdi/gdi.h"
-#include "user/user.h"
+#include "platform/comctl/control_fixture.h"
 
 namespace kv::comctl {
 namespace {
-
-// COLORREF is 0x00BBGGRR, the screen's pixels 0x00RRGGBB.
-std::uint32_t Pixel(int colourIndex) {
-  COLORREF c = GetSysColor(colourIndex);
-  return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-}
 
 LRESULT FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(window, message, wParam, lParam);
@@ -24,19 +13,9 @@ LRESULT FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // A platform with a 640 x 240 screen, its window manager, the common controls, and a framed
 // window at (20, 10) to put command bars on.
-class CommandBarTest : public ::testing::Test {
+class CommandBarTest : public ComctlTest {
  protected:
   CommandBarTest() {
-    platform_.clock = &clock_;
-    gdi_ = std::make_unique<gdi::Gdi>(platform_, 640, 240, 16);
-    platform_.gdi = gdi_.get();
-    user_ = std::make_unique<user::User>(platform_);
-    platform_.user = user_.get();
-    comctl_ = std::make_unique<Comctl>(platform_);
-    platform_.comctl = comctl_.get();
-    SetCurrentPlatform(&platform_);
-    user_->RegisterPlatformClasses();
-    comctl_->Start();
     WNDCLASSW wc{};
     wc.lpfnWndProc = FrameProc;
     wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
@@ -46,7 +25,6 @@ class CommandBarTest : public ::testing::Test {
                              nullptr, nullptr, nullptr, nullptr);
     Pump();
   }
-  ~CommandBarTest() override { SetCurrentPlatform(nullptr); }
 
   static void Pump() {
     MSG m;
@@ -67,11 +45,6 @@ class CommandBarTest : public ::testing::Test {
   }
   std::uint32_t ScreenAt(int x, int y) const { return gdi_->screen().Pixel(x, y); }
 
-  ManualClock clock_;
-  Platform platform_;
-  std::unique_ptr<gdi::Gdi> gdi_;
-  std::unique_ptr<user::User> user_;
-  std::unique_ptr<Comctl> comctl_;
   HWND frame_ = nullptr;
 };
 
@@ -103,10 +76,10 @@ TEST_F(CommandBarTest, DrawsAGreyStripWithALightTopAndAShadowAlongItsBottom) {
   RECT r = ScreenRect(bar);
   for (int x : {r.left, (r.left + r.right) / 2, r.right - 1}) {
     SCOPED_TRACE(x);
-    EXPECT_EQ(ScreenAt(x, r.top), Pixel(COLOR_BTNHIGHLIGHT));
-    EXPECT_EQ(ScreenAt(x, r.top + 12), Pixel(COLOR_BTNFACE));
-    EXPECT_EQ(ScreenAt(x, r.bottom - 1), Pixel(COLOR_BTNSHADOW));
-    EXPECT_EQ(ScreenAt(x, r.bottom), Pixel(COLOR_WINDOW)) << "the parent's client below it";
+    EXPECT_EQ(ScreenAt(x, r.top), SysPixel(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(ScreenAt(x, r.top + 12), SysPixel(COLOR_BTNFACE));
+    EXPECT_EQ(ScreenAt(x, r.bottom - 1), SysPixel(COLOR_BTNSHADOW));
+    EXPECT_EQ(ScreenAt(x, r.bottom), SysPixel(COLOR_WINDOW)) << "the parent's client below it";
   }
 }
 
@@ -121,7 +94,7 @@ TEST_F(CommandBarTest, CatchesUpWithItsParentsWidth) {
     Pump();
     RECT r = ScreenRect(bar);
     EXPECT_EQ(r.right - r.left, ClientWidth(frame_)) << width;
-    EXPECT_EQ(ScreenAt(r.right - 1, r.top + 12), Pixel(COLOR_BTNFACE)) << width;
+    EXPECT_EQ(ScreenAt(r.right - 1, r.top + 12), SysPixel(COLOR_BTNFACE)) << width;
   }
 
   // Hidden, it paints nothing; it catches up when shown again, or when told to.

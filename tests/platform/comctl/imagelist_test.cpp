@@ -3,12 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "base/clock.h"
-#include "base/platform.h"
-#include "comctl/comctl.h"
-#include "commctrl.h"
-#include "gdi/gdi.h"
-#include "user/user.h"
+#include "platform/comctl/control_fixture.h"
 
 namespace kv::comctl {
 namespace {
@@ -32,21 +27,9 @@ gdi::Image TwoColourIcon(int side) {
 
 // A platform with a screen and the common controls; images are drawn through a screen DC
 // onto a grey background and read back from the screen.
-class ImageListTest : public ::testing::Test {
+class ImageListTest : public ComctlTest {
  public:
-  ImageListTest() {
-    platform_.clock = &clock_;
-    gdi_ = std::make_unique<gdi::Gdi>(platform_, 320, 240, 16);
-    platform_.gdi = gdi_.get();
-    user_ = std::make_unique<user::User>(platform_);
-    platform_.user = user_.get();
-    comctl_ = std::make_unique<Comctl>(platform_);
-    platform_.comctl = comctl_.get();
-    SetCurrentPlatform(&platform_);
-    user_->RegisterPlatformClasses();
-    comctl_->Start();
-  }
-  ~ImageListTest() override { SetCurrentPlatform(nullptr); }
+  ImageListTest() : ComctlTest(320, 240) {}
 
   HICON MakeIcon(int side) { return gdi_->CreateIconFromImage(TwoColourIcon(side)); }
 
@@ -64,12 +47,6 @@ class ImageListTest : public ::testing::Test {
   std::uint32_t At(int x, int y) const { return gdi_->screen().Pixel(x, y); }
 
   std::size_t LiveLists() const { return platform_.handles.Live(HandleKind::ImageList); }
-
-  ManualClock clock_;
-  Platform platform_;
-  std::unique_ptr<gdi::Gdi> gdi_;
-  std::unique_ptr<user::User> user_;
-  std::unique_ptr<Comctl> comctl_;
 };
 
 TEST_F(ImageListTest, CreatesListsOfSidesOneTo256) {

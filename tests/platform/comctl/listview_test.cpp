@@ -6,27 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "base/clock.h"
-#include "base/platform.h"
-#include "comctl/comctl.h"
-#include "commctrl.h"
-#include "display/display.h"
-#include "gdi/gdi.h"
-#include "user/user.h"
+#include "platform/comctl/control_fixture.h"
 
 namespace kv::comctl {
 namespace {
 
 constexpr int kListId = 42;
 constexpr int kListX = 10, kListY = 20;  // the list's place in the frame (at the screen's origin)
-
-// COLORREF is 0x00BBGGRR, the screen's pixels 0x00RRGGBB.
-std::uint32_t PixelOf(COLORREF c) {
-  return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-}
-std::uint32_t SysPixel(int index) {
-  return PixelOf(GetSysColor(index));
-}
 
 // A notification as the parent saw it.
 struct Note {
@@ -52,38 +38,11 @@ constexpr UINT kSel = LVIS_SELECTED, kFoc = LVIS_FOCUSED, kBoth = LVIS_SELECTED 
 
 // A platform with a 640 x 240 screen, the window manager and the common controls, and a frame
 // filling the screen that records the notifications its lists send and lets a test answer them.
-class ListViewTest : public ::testing::Test {
+class ListViewTest : public ControlTest {
  public:
-  ListViewTest() {
-    platform_.clock = &clock_;
-    gdi_ = std::make_unique<gdi::Gdi>(platform_, 640, 240, 16);
-    platform_.gdi = gdi_.get();
-    user_ = std::make_unique<user::User>(platform_);
-    platform_.user = user_.get();
-    comctl_ = std::make_unique<Comctl>(platform_);
-    platform_.comctl = comctl_.get();
-    SetCurrentPlatform(&platform_);
-    user_->RegisterPlatformClasses();
-    comctl_->Start();
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = FrameProc;
-    wc.hbrBackground = GetSysColorBrush(COLOR_APPWORKSPACE);
-    wc.lpszClassName = u"ListFrame";
-    RegisterClassW(&wc);
-    frame_ = CreateWindowExW(0, u"ListFrame", u"", WS_POPUP | WS_VISIBLE, 0, 0, 640, 240, nullptr,
-                             nullptr, nullptr, nullptr);
-    SetWindowLongPtrW(frame_, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
-  ~ListViewTest() override { SetCurrentPlatform(nullptr); }
+  HWND Control() const override { return list_; }
 
-  static LRESULT FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<ListViewTest*>(GetWindowLongPtrW(window, GWL_USERDATA));
-    if (message == WM_NOTIFY && self != nullptr)
-      return self->OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
-    return DefWindowProcW(window, message, wParam, lParam);
-  }
-
-  LRESULT OnNotify(const NMHDR& h) {
+  LRESULT OnNotify(NMHDR& h) override {
     EXPECT_EQ(h.hwndFrom, list_);
     EXPECT_EQ(h.idFrom, static_cast<UINT_PTR>(kListId));
     Note n{h.code};
@@ -207,68 +166,6 @@ class ListViewTest : public ::testing::Test {
     return {x, (r.top + r.bottom) / 2};
   }
 
-  static void Pump() {
-    MSG m;
-    for (int i = 0; i < 10000 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i)
-      DispatchMessageW(&m);
-  }
-  POINT ToScreen(POINT client) const {
-    ClientToScreen(list_, &client);
-    return client;
-  }
-  void Pointer(InputEvent::Type type, POINT client, int button = 0) {
-    POINT s = ToScreen(client);
-    InputEvent e;
-    e.type = type;
-    e.x = s.x;
-    e.y = s.y;
-    e.button = button;
-    user_->HandleInput(e);
-    Pump();
-  }
-  // A tap, late enough after the last that it is never taken for a double tap.
-  void Tap(POINT client, int button = 0) {
-    clock_.Advance(1000);
-    Pointer(InputEvent::Type::PointerDown, client, button);
-    Pointer(InputEvent::Type::PointerUp, client, button);
-  }
-  void DoubleTap(POINT client) {
-    Tap(client);
-    clock_.Advance(100);
-    Pointer(InputEvent::Type::PointerDown, client);
-    Pointer(InputEvent::Type::PointerUp, client);
-  }
-  void Key(unsigned vk) {
-    for (auto type : {InputEvent::Type::KeyDown, InputEvent::Type::KeyUp}) {
-      InputEvent e;
-      e.type = type;
-      e.vk = vk;
-      user_->HandleInput(e);
-      Pump();
-    }
-  }
-  std::uint32_t At(POINT client) const {
-    POINT s = ToScreen(client);
-    return gdi_->screen().Pixel(s.x, s.y);
-  }
-  // How many pixels of a client rectangle have about the colour: text is smoothed, so its
-  // strokes come close to the ink without always reaching it.
-  int CountNear(RECT client, std::uint32_t pixel) const {
-    auto near = [](std::uint32_t a, std::uint32_t b) {
-      for (int shift : {0, 8, 16}) {
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) -
-                     static_cast<int>((b >> shift) & 0xFF)) > 0x30)
-          return false;
-      }
-      return true;
-    };
-    int n = 0;
-    for (int y = client.top; y < client.bottom; ++y) {
-      for (int x = client.left; x < client.right; ++x)
-        n += near(At({x, y}), pixel) ? 1 : 0;
-    }
-    return n;
-  }
   // The leftmost and rightmost columns of a client rectangle with a pixel other than back.
   std::pair<int, int> InkSpan(RECT client, std::uint32_t back) const {
     int lo = -1, hi = -1;
@@ -282,21 +179,6 @@ class ListViewTest : public ::testing::Test {
     }
     return {lo, hi};
   }
-  int FontHeight() const {
-    HDC dc = GetDC(list_);
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    ReleaseDC(list_, dc);
-    return tm.tmHeight;
-  }
-  bool Dirty() const { return GetUpdateRect(list_, nullptr, FALSE) != FALSE; }
-
-  ManualClock clock_;
-  Platform platform_;
-  std::unique_ptr<gdi::Gdi> gdi_;
-  std::unique_ptr<user::User> user_;
-  std::unique_ptr<Comctl> comctl_;
-  HWND frame_ = nullptr;
   HWND list_ = nullptr;
   std::vector<Note> notes_;
   std::function<LRESULT(const NMHDR&)> answer_;
