@@ -135,6 +135,7 @@ using kv::Rect;
 using kv::Region;
 using kv::SetError;
 using kv::user::Current;
+using kv::user::FindWindowOrFail;
 using kv::user::User;
 using kv::user::Window;
 
@@ -161,12 +162,8 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
 }
 
 BOOL ValidateRect(HWND window, const RECT* rect) {
-  User* u = Current();
-  Window* w = u != nullptr ? u->Find(window) : nullptr;
-  if (w == nullptr) {
-    SetError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  auto [u, w] = FindWindowOrFail(window);
+  if (w == nullptr) return FALSE;
   if (rect == nullptr) {
     w->update = {};
     w->erase = false;
@@ -186,11 +183,11 @@ BOOL GetUpdateRect(HWND window, LPRECT rect, BOOL erase) {
 }
 
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
-  User* u = Current();
-  Window* w = u != nullptr ? u->Find(window) : nullptr;
+  auto [u, w] = FindWindowOrFail(window);
+  if (w == nullptr) return nullptr;
   kv::gdi::Gdi* g = kv::gdi::Current();
-  if (w == nullptr || paint == nullptr || g == nullptr) {
-    SetError(w == nullptr ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+  if (paint == nullptr || g == nullptr) {
+    SetError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   auto& impl = u->impl();
@@ -246,12 +243,8 @@ int ReleaseDC(HWND window, HDC dc) {
 }
 
 BOOL UpdateWindow(HWND window) {
-  User* u = Current();
-  Window* w = u != nullptr ? u->Find(window) : nullptr;
-  if (w == nullptr) {
-    SetError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  auto [u, w] = FindWindowOrFail(window);
+  if (w == nullptr) return FALSE;
   if ((!w->update.Empty() || w->frameDirty) && u->IsVisible(*w)) {
     u->impl().Send(window, WM_PAINT, 0, 0);
   }

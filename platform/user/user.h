@@ -138,6 +138,14 @@ class User {
 
 User* Current();
 
+// The current window manager and the window behind a handle; the window is null, with
+// ERROR_INVALID_WINDOW_HANDLE set, where there is no such window or no window manager.
+struct FoundWindow {
+  User* user;
+  Window* window;
+};
+FoundWindow FindWindowOrFail(HWND window);
+
 // Registers a class the platform provides (BUTTON, STATIC, the common controls, the shell's
 // windows). Built-in classes are global to every module.
 bool RegisterBuiltInClass(const WNDCLASSW& wndClass);

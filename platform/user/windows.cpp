@@ -283,7 +283,27 @@ Rect PlaceWindow(const User& u, bool child, int x, int y, int width, int height,
   return {x, y, x + std::max(0, width), y + std::max(0, height)};
 }
 
+// One of the window's rectangles, as GetClientRect and GetWindowRect give them out.
+BOOL CopyWindowRect(HWND window, LPRECT rect, Rect (User::*which)(const Window&) const) {
+  auto [u, w] = FindWindowOrFail(window);
+  if (w == nullptr) return FALSE;
+  if (rect == nullptr) {
+    SetError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Rect r = (u->*which)(*w);
+  *rect = {r.left, r.top, r.right, r.bottom};
+  return TRUE;
+}
+
 }  // namespace
+
+FoundWindow FindWindowOrFail(HWND window) {
+  User* u = Current();
+  Window* w = u != nullptr ? u->Find(window) : nullptr;
+  if (w == nullptr) SetError(ERROR_INVALID_WINDOW_HANDLE);
+  return {u, w};
+}
 
 }  // namespace kv::user
 
@@ -291,6 +311,7 @@ using kv::Rect;
 using kv::Region;
 using kv::SetError;
 using kv::user::Current;
+using kv::user::FindWindowOrFail;
 using kv::user::User;
 using kv::user::Window;
 
@@ -440,12 +461,8 @@ BOOL IsWindowEnabled(HWND window) {
 }
 
 BOOL EnableWindow(HWND window, BOOL enable) {
-  User* u = Current();
-  Window* w = u != nullptr ? u->Find(window) : nullptr;
-  if (w == nullptr) {
-    SetError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  auto [u, w] = FindWindowOrFail(window);
+  if (w == nullptr) return FALSE;
   BOOL wasDisabled = (w->style & WS_DISABLED) != 0;
   if (wasDisabled == !enable) return wasDisabled;
   if (enable) {
@@ -463,12 +480,8 @@ BOOL EnableWindow(HWND window, BOOL enable) {
 }
 
 BOOL ShowWindow(HWND window, int command) {
-  User* u = Current();
-  Window* w = u != nullptr ? u->Find(window) : nullptr;
-  if (w == nullptr) {
-    SetError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  auto [u, w] = FindWindowOrFail(window);
+  if (w == nullptr) return FALSE;
   BOOL wasVisible = (w->style & WS_VISIBLE) != 0;
   bool show = command != SW_HIDE && command != SW_MINIMIZE;
   bool activate = command != SW_SHOWNA && command != SW_SHOWNOACTIVATE;
@@ -523,47 +536,23 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
 }
 
 BOOL GetClientRect(HWND window, LPRECT rect) {
-  User* u = Current();
-  Window* w = u != nullptr ? u->Find(window) : nullptr;
-  if (w == nullptr || rect == nullptr) {
-    SetError(w == nullptr ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  Rect c = u->ClientRect(*w);
-  *rect = {c.left, c.top, c.right, c.bottom};
-  return TRUE;
+  return kv::user::CopyWindowRect(window, rect, &User::ClientRect);
 }
 
 BOOL GetWindowRect(HWND window, LPRECT rect) {
-  User* u = Current();
-  Window* w = u != nullptr ? u->Find(window) : nullptr;
-  if (w == nullptr || rect == nullptr) {
-    SetError(w == nullptr ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  Rect s = u->ScreenRect(*w);
-  *rect = {s.left, s.top, s.right, s.bottom};
-  return TRUE;
+  return kv::user::CopyWindowRect(window, rect, &User::ScreenRect);
 }
 
 HWND GetParent(HWND window) {
-  User* u = Current();
-  Window* w = u != nullptr ? u->Find(window) : nullptr;
-  if (w == nullptr) {
-    SetError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  auto [u, w] = FindWindowOrFail(window);
+  if (w == nullptr) return nullptr;
   if ((w->style & WS_CHILD) != 0) return w->parent;
   return (w->style & WS_POPUP) != 0 ? w->owner : nullptr;
 }
 
 HWND GetWindow(HWND window, UINT relation) {
-  User* u = Current();
-  Window* w = u != nullptr ? u->Find(window) : nullptr;
-  if (w == nullptr) {
-    SetError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  auto [u, w] = FindWindowOrFail(window);
+  if (w == nullptr) return nullptr;
   if (relation == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
   if (relation == GW_OWNER) return w->owner;
   Window* parent = u->Find(w->parent);
@@ -571,27 +560,17 @@ HWND GetWindow(HWND window, UINT relation) {
   const auto& list = parent->children;
   auto it = std::find(list.begin(), list.end(), window);
   switch (relation) {
-    case GW_HWNDFIRST:
-      return list.front();
-    case GW_HWNDLAST:
-      return list.back();
-    case GW_HWNDNEXT:
-      return (it == list.end() || it + 1 == list.end()) ? nullptr : *(it + 1);
-    case GW_HWNDPREV:
-      return (it == list.begin() || it == list.end()) ? nullptr : *(it - 1);
-    default:
-      SetError(ERROR_INVALID_PARAMETER);
-      return nullptr;
+    case GW_HWNDFIRST: return list.front();
+    case GW_HWNDLAST: return list.back();
+    case GW_HWNDNEXT: return (it == list.end() || it + 1 == list.end()) ? nullptr : *(it + 1);
+    case GW_HWNDPREV: return (it == list.begin() || it == list.end()) ? nullptr : *(it - 1);
+    default: SetError(ERROR_INVALID_PARAMETER); return nullptr;
   }
 }
 
 HWND GetDlgItem(HWND dialog, int id) {
-  User* u = Current();
-  Window* w = u != nullptr ? u->Find(dialog) : nullptr;
-  if (w == nullptr) {
-    SetError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  auto [u, w] = FindWindowOrFail(dialog);
+  if (w == nullptr) return nullptr;
   for (HWND c : w->children) {
     Window* cw = u->Find(c);
     if (cw != nullptr && cw->id == id) return c;
@@ -663,29 +642,18 @@ bool ExtraSlot(Window& w, int index, std::size_t width, std::uint8_t*& at) {
 }
 
 LONG_PTR GetLong(HWND window, int index, std::size_t width) {
-  User* u = Current();
-  Window* w = u != nullptr ? u->Find(window) : nullptr;
-  if (w == nullptr) {
-    SetError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  auto [u, w] = FindWindowOrFail(window);
+  if (w == nullptr) return 0;
   switch (index) {
-    case GWL_STYLE:
-      return static_cast<LONG>(w->style);
-    case GWL_EXSTYLE:
-      return static_cast<LONG>(w->exStyle);
-    case GWL_ID:
-      return w->id;
-    case GWL_USERDATA:
-      return w->userData;
-    case GWL_WNDPROC:
-      return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWL_HINSTANCE:
-      return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWL_STYLE: return static_cast<LONG>(w->style);
+    case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
+    case GWL_ID: return w->id;
+    case GWL_USERDATA: return w->userData;
+    case GWL_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWL_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
     case GWL_HWNDPARENT:
       return reinterpret_cast<LONG_PTR>((w->style & WS_CHILD) ? w->parent : w->owner);
-    default:
-      break;
+    default: break;
   }
   std::uint8_t* at = nullptr;
   if (!ExtraSlot(*w, index, width, at)) {
@@ -703,12 +671,8 @@ LONG_PTR GetLong(HWND window, int index, std::size_t width) {
 }
 
 LONG_PTR SetLong(HWND window, int index, LONG_PTR value, std::size_t width) {
-  User* u = Current();
-  Window* w = u != nullptr ? u->Find(window) : nullptr;
-  if (w == nullptr) {
-    SetError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  auto [u, w] = FindWindowOrFail(window);
+  if (w == nullptr) return 0;
   LONG_PTR old = GetLong(window, index, width);
   switch (index) {
     case GWL_STYLE: {
@@ -718,15 +682,9 @@ LONG_PTR SetLong(HWND window, int index, LONG_PTR value, std::size_t width) {
       if (u->IsVisible(*w)) u->impl().InvalidateWhole(*w);
       return old;
     }
-    case GWL_EXSTYLE:
-      w->exStyle = static_cast<DWORD>(value);
-      return old;
-    case GWL_ID:
-      w->id = static_cast<int>(value);
-      return old;
-    case GWL_USERDATA:
-      w->userData = value;
-      return old;
+    case GWL_EXSTYLE: w->exStyle = static_cast<DWORD>(value); return old;
+    case GWL_ID: w->id = static_cast<int>(value); return old;
+    case GWL_USERDATA: w->userData = value; return old;
     case GWL_WNDPROC:
       if (value == 0) {
         SetError(ERROR_INVALID_PARAMETER);
@@ -735,11 +693,8 @@ LONG_PTR SetLong(HWND window, int index, LONG_PTR value, std::size_t width) {
       w->proc = reinterpret_cast<WNDPROC>(value);
       return old;
     case GWL_HINSTANCE:
-    case GWL_HWNDPARENT:
-      SetError(ERROR_INVALID_INDEX);
-      return 0;
-    default:
-      break;
+    case GWL_HWNDPARENT: SetError(ERROR_INVALID_INDEX); return 0;
+    default: break;
   }
   std::uint8_t* at = nullptr;
   if (!ExtraSlot(*w, index, width, at)) {
