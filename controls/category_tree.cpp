@@ -8,24 +8,11 @@ constexpr DWORD TreeStyle =
     WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT;
 constexpr int IconSize = 16;
 
-LPWSTR Writable(LPCWSTR text) {
-  return const_cast<LPWSTR>(text);
-}
-
 }  // namespace
 
 void CategoryTree::Create(HWND parentWindow, HINSTANCE moduleInstance, int newX, int newY,
                           DWORD extraStyle) {
-  RECT client{};
-  GetClientRect(parentWindow, &client);
-  width = client.right / 2;
-  height = client.bottom - client.top - 42;
-  x = newX;
-  y = newY;
-  window = CreateWindowExW(0, WC_TREEVIEWW, u"", TreeStyle | extraStyle, x, y, width, height,
-                           parentWindow, nullptr, moduleInstance, nullptr);
-  parent = parentWindow;
-  instance = moduleInstance;
+  CreateControl(WC_TREEVIEWW, TreeStyle | extraStyle, parentWindow, moduleInstance, newX, newY);
   SuppressNextSelection = 0;
 }
 

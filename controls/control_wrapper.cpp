@@ -1,5 +1,26 @@
 #include "controls/control_wrapper.h"
 
+namespace {
+
+// The room the client keeps below the controls.
+constexpr int BottomStrip = 42;
+
+}  // namespace
+
+void ControlWrapper::CreateControl(LPCWSTR className, DWORD style, HWND parentWindow,
+                                   HINSTANCE moduleInstance, int newX, int newY) {
+  RECT client{};
+  GetClientRect(parentWindow, &client);
+  width = client.right / 2;
+  height = client.bottom - client.top - BottomStrip;
+  x = newX;
+  y = newY;
+  parent = parentWindow;
+  window = CreateWindowExW(0, className, u"", style, x, y, width, height, parent, nullptr,
+                           moduleInstance, nullptr);
+  instance = moduleInstance;
+}
+
 bool ControlWrapper::Place(int newX, int newY, int newWidth, int newHeight, UINT flags) {
   if (window == nullptr) return false;
   // No flag keeps the z-order: each call also raises the control among its siblings.

@@ -21,6 +21,14 @@ class ControlWrapper {
   int x = 0;
   int y = 0;
 
+ protected:
+  // Creates the control of the class on the parent at (newX, newY), half the parent's client
+  // wide and as tall as the client less the strip below it, and remembers where it put it.
+  void CreateControl(LPCWSTR className, DWORD style, HWND parentWindow, HINSTANCE moduleInstance,
+                     int newX, int newY);
+  // The record fields the API declares writable but only reads.
+  static LPWSTR Writable(LPCWSTR text) { return const_cast<LPWSTR>(text); }
+
  private:
   bool Place(int newX, int newY, int newWidth, int newHeight, UINT flags);
 };

@@ -14,10 +14,6 @@ constexpr int SortTextCapacity = 254;
 constexpr WCHAR DirectoryMarker[] = u"<DIR>";
 constexpr DWORD PinnedRowTag = 0x0044;
 
-LPWSTR Writable(LPCWSTR text) {
-  return const_cast<LPWSTR>(text);
-}
-
 // The rows as they stood when the sort was asked for. The list does not promise consistent
 // answers to requests made while it sorts, so the comparison reads this copy instead; it
 // looks rows up as the list would (the first row carrying a parameter), in constant time.
@@ -85,16 +81,7 @@ int CompareSizes(const std::u16string& a, const std::u16string& b) {
 
 bool ReportList::Create(HWND parentWindow, HINSTANCE moduleInstance, int newX, int newY,
                         DWORD extraStyle) {
-  RECT client{};
-  GetClientRect(parentWindow, &client);
-  width = client.right / 2;
-  height = client.bottom - client.top - 42;
-  x = newX;
-  y = newY;
-  parent = parentWindow;
-  window = CreateWindowExW(0, WC_LISTVIEWW, u"", ListStyle | extraStyle, x, y, width, height,
-                           parent, nullptr, moduleInstance, nullptr);
-  instance = moduleInstance;
+  CreateControl(WC_LISTVIEWW, ListStyle | extraStyle, parentWindow, moduleInstance, newX, newY);
   if (window == nullptr) return false;
   SendMessageW(window, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
   ColumnCount = 0;
