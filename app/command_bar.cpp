@@ -37,11 +37,7 @@ constexpr BarButton LeadingButtons[] = {
 constexpr int HidePositionCzech = 46;
 constexpr int HidePositionOther = 53;
 
-struct TipTexts {
-  LPCWSTR english;
-  LPCWSTR other;
-};
-constexpr TipTexts TipTable[CommandTipCount] = {
+constexpr BilingualText TipTable[CommandTipCount] = {
     {u"Arr", u"Arr"},
     {u"Česky", u"Česky"},
     {u"English", u"English"},
@@ -110,7 +106,7 @@ void AddCommandButtons(int language) {
 
 void SetCommandTips(int language) {
   for (int i = 0; i < CommandTipCount; ++i) {
-    CommandTips[i] = language == LanguageEnglish ? TipTable[i].english : TipTable[i].other;
+    CommandTips[i] = TipTable[i].In(language);
   }
   CommandBar_AddToolTips(CommandBarWindow, CommandTipCount, CommandTips);
 }

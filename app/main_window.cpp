@@ -38,13 +38,8 @@ void SetSmallIcon(HWND window) {
 // The tree's images, in image order: the root's, then one per category in page order.
 constexpr WORD TreeIcons[] = {106, 112, 133, 108, 111, 107, 126};
 
-struct CategoryName {
-  LPCWSTR english;
-  LPCWSTR czech;
-};
-
 // Creation-time names, by page.
-constexpr CategoryName CategoryNames[CategoryCount] = {
+constexpr BilingualText CategoryNames[CategoryCount] = {
     {u"Power", u"Napájení"},
     {u"System", u"Systém"},
     {u"Memory", u"Pamět"},
@@ -67,9 +62,8 @@ void LoadTreeImages() {
 void AddTreeNodes() {
   RootNode = MainTree.AddNode(u"PDA", TVI_ROOT, 0, 0);
   for (int page = 0; page < CategoryCount; ++page) {
-    const CategoryName& name = CategoryNames[page];
-    CategoryNodes[page] = MainTree.AddNode(
-        Settings.language == LanguageEnglish ? name.english : name.czech, RootNode, page, page + 1);
+    CategoryNodes[page] =
+        MainTree.AddNode(CategoryNames[page].In(Settings.language), RootNode, page, page + 1);
   }
 }
 
@@ -127,8 +121,7 @@ LRESULT OnCreate(HWND window) {
   ActiveSizeUnit = Settings.sizeUnit;
   ActiveLanguage = Settings.language;
   LoadLabels(Settings.language);
-  CheckMenuItem(MenuHolder, Settings.language == LanguageCzech ? CmdCzech : CmdEnglish,
-                MF_CHECKED);
+  CheckMenuItem(MenuHolder, Settings.language == LanguageCzech ? CmdCzech : CmdEnglish, MF_CHECKED);
   AddCommandButtons(Settings.language);
   CurrentPage = PagePower;
   RefreshPage(CurrentPage);

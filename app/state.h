@@ -7,6 +7,12 @@
 
 // Interface language: 1 English, 2 Czech.
 enum UiLanguage : int { LanguageEnglish = 1, LanguageCzech = 2 };
+// A text in both interface languages; every language but English reads the Czech one.
+struct BilingualText {
+  LPCWSTR english;
+  LPCWSTR czech;
+  LPCWSTR In(int language) const { return language == LanguageEnglish ? english : czech; }
+};
 // Display unit of memory and disk sizes.
 enum SizeUnit : int { UnitBytes = 0, UnitKilobytes = 1, UnitMegabytes = 2 };
 // Pages of the list; also the parameters of the tree's category nodes.
