@@ -9,8 +9,7 @@
 
 #include "gdi/gdi.h"
 #include "kernel/resources.h"
-#include "platform/kernel/booted_kernel.h"
-#include "res/resources.h"
+#include "platform/user/program_icons_fixture.h"
 
 namespace kv::user {
 namespace {
@@ -40,20 +39,8 @@ bool InFigureBand(int x, int y) {
   return y >= 5 && y <= 9 && x >= 2 && x <= 13;
 }
 
-class GaugeIconsTest : public kernel::testing::BootedKernel {
+class GaugeIconsTest : public ProgramIconsTest {
  protected:
-  void SetUp() override {
-    BootedKernel::SetUp();
-    program_ = kernel_->modules().Load(ProgramResources(), u"\\Windows\\kestrovan.exe");
-    gdi_ = std::make_unique<gdi::Gdi>(platform_, 64, 64, 16);
-    platform_.gdi = gdi_.get();
-  }
-  void TearDown() override {
-    platform_.gdi = nullptr;
-    gdi_.reset();
-    BootedKernel::TearDown();
-  }
-
   // The gauge's picture at its own size; empty when the resource is not one 16 x 16 image.
   gdi::Image Picture(WORD id) {
     std::vector<kernel::GroupIconEntry> entries;
@@ -67,9 +54,6 @@ class GaugeIconsTest : public kernel::testing::BootedKernel {
     DestroyIcon(icon);
     return image;
   }
-
-  HINSTANCE program_ = nullptr;
-  std::unique_ptr<gdi::Gdi> gdi_;
 };
 
 std::uint32_t At(const gdi::Image& image, int x, int y) {

@@ -2,9 +2,8 @@
 
 #include "gdi/gdi.h"
 #include "kernel/resources.h"
-#include "platform/kernel/booted_kernel.h"
 #include "platform/kernel/res_builder.h"
-#include "res/resources.h"
+#include "platform/user/program_icons_fixture.h"
 
 namespace kv::user {
 namespace {
@@ -17,28 +16,13 @@ constexpr std::uint32_t kTransparent = 0x00000000;
 constexpr std::uint32_t kBlack = 0xFF000000;
 constexpr std::uint32_t kWhite = 0xFFFFFFFF;
 
-class IconsTest : public kernel::testing::BootedKernel {
+class IconsTest : public ProgramIconsTest {
  protected:
-  void SetUp() override {
-    BootedKernel::SetUp();
-    program_ = kernel_->modules().Load(ProgramResources(), u"\\Windows\\kestrovan.exe");
-    gdi_ = std::make_unique<gdi::Gdi>(platform_, 64, 64, 16);
-    platform_.gdi = gdi_.get();
-  }
-  void TearDown() override {
-    platform_.gdi = nullptr;
-    gdi_.reset();
-    BootedKernel::TearDown();
-  }
-
   const gdi::Image* Image(HANDLE icon) { return gdi_->IconImage(static_cast<HICON>(icon)); }
 
   static std::uint32_t At(const gdi::Image& image, int x, int y) {
     return image.argb[static_cast<std::size_t>(y) * image.width + x];
   }
-
-  HINSTANCE program_ = nullptr;
-  std::unique_ptr<gdi::Gdi> gdi_;
 };
 
 TEST_F(IconsTest, LoadIconGivesTheProgramIcon) {
@@ -121,7 +105,6 @@ TEST_F(IconsTest, CorruptIconsFail) {
   }
   EXPECT_EQ(platform_.handles.Live(HandleKind::Icon), 0u);
 }
-
 
 }  // namespace
 }  // namespace kv::user
