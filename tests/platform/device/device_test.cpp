@@ -9,6 +9,7 @@
 
 #include "device/device.h"
 #include "device/profile_device.h"
+#include "platform/device/rejected_profiles.h"
 
 namespace kv {
 namespace {
@@ -47,10 +48,7 @@ TEST(ParseProfile, TakesWhatIsGivenAndDefaultsTheRest) {
 }
 
 TEST(ParseProfile, RejectsBadProfilesNamingTheField) {
-  const struct {
-    const char* json;
-    const char* mentions;
-  } cases[] = {
+  const RejectedProfile cases[] = {
       {R"({"screen": {"width": 640)", "not valid JSON"},
       {"", "not valid JSON"},
       {R"({"screen": {"width": 3e3554432}})", "not valid JSON"},
@@ -70,15 +68,7 @@ TEST(ParseProfile, RejectsBadProfilesNamingTheField) {
       {R"({"screen": {"widht": 640}})", "'screen.widht'"},
       {R"({"colour": true})", "'colour'"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.json);
-    try {
-      ParseProfile(c.json);
-      ADD_FAILURE() << "accepted";
-    } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
-    }
-  }
+  ExpectEachRejected(cases);
 }
 
 class ProfileFileTest : public ::testing::Test {

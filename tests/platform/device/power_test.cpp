@@ -13,6 +13,7 @@
 #include "device/host_device.h"
 #include "device/profile_device.h"
 #include "platform/device/host_tree.h"
+#include "platform/device/rejected_profiles.h"
 
 namespace kv {
 
@@ -338,10 +339,7 @@ TEST(ProfilePower, AColdBatteryIsBelowZero) {
 }
 
 TEST(ProfilePower, RejectsBadValuesNamingTheField) {
-  const struct {
-    const char* json;
-    const char* mentions;
-  } cases[] = {
+  const RejectedProfile cases[] = {
       {R"({"power": 80})", "'power'"},
       {R"({"power": {"acLineStatus": 256}})", "'power.acLineStatus'"},
       {R"({"power": {"batteryLifePercent": -1}})", "'power.batteryLifePercent'"},
@@ -356,15 +354,7 @@ TEST(ProfilePower, RejectsBadValuesNamingTheField) {
        "'power.backupBatteryVoltage'"},
       {R"({"power": {"ACLineStatus": 1}})", "'power.ACLineStatus'"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.json);
-    try {
-      ParseProfile(c.json);
-      ADD_FAILURE() << "accepted";
-    } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
-    }
-  }
+  ExpectEachRejected(cases);
 }
 
 TEST(ProfilePower, ShippedHandheldRunsOnItsLithiumBattery) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "device/profile_device.h"
+#include "platform/device/rejected_profiles.h"
 
 namespace kv {
 namespace {
@@ -46,10 +47,7 @@ TEST(ProfileProcesses, EndingOneRemovesItUnlessTheDeviceRefuses) {
 }
 
 TEST(ProfileProcesses, RefusesBadEntriesNamingTheField) {
-  const struct {
-    const char* json;
-    const char* mentions;
-  } cases[] = {
+  const RejectedProfile cases[] = {
       {R"({"processes": {}})", "'processes'"},
       {R"({"processes": [{"name": "a.exe"}]})", "'processes[0].id'"},
       {R"({"processes": [{"id": 0, "name": "a.exe"}]})", "'processes[0].id'"},
@@ -62,15 +60,7 @@ TEST(ProfileProcesses, RefusesBadEntriesNamingTheField) {
       {R"({"processes": [{"id": 1, "name": "a", "pid": 1}]})", "'processes[0].pid'"},
       {R"({"processes": [{"id": 1, "name": "a"}, {"id": 1, "name": "b"}]})", "'processes[1].id'"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.json);
-    try {
-      ParseProfile(c.json);
-      ADD_FAILURE() << "accepted";
-    } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
-    }
-  }
+  ExpectEachRejected(cases);
 }
 
 }  // namespace
