@@ -65,6 +65,18 @@ inline std::vector<std::vector<std::u16string>> ListCells(HWND list, int columns
   return rows;
 }
 
+// A node's label, as the tree gives it out (up to 63 characters).
+inline std::u16string TreeNodeText(HWND tree, HTREEITEM node) {
+  WCHAR text[64] = {};
+  TVITEMW item{};
+  item.mask = TVIF_HANDLE | TVIF_TEXT;
+  item.hItem = node;
+  item.pszText = text;
+  item.cchTextMax = 64;
+  SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  return text;
+}
+
 // A node's label rectangle in tree coordinates; the request carries the node in the rectangle.
 inline RECT TreeNodeRect(HWND tree, HTREEITEM node) {
   RECT r{};

@@ -22,14 +22,7 @@ HTREEITEM Next(HTREEITEM node, UINT relation) {
 }
 
 std::u16string NodeText(HTREEITEM node) {
-  WCHAR text[64] = {};
-  TVITEMW item{};
-  item.mask = TVIF_HANDLE | TVIF_TEXT;
-  item.hItem = node;
-  item.pszText = text;
-  item.cchTextMax = 64;
-  SendMessageW(MainTree.window, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-  return text;
+  return TreeNodeText(MainTree.window, node);
 }
 
 UINT NodeState(HTREEITEM node) {

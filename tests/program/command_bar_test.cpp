@@ -68,16 +68,8 @@ bool Checked(int command) {
 
 std::vector<std::u16string> CategoryNames() {
   std::vector<std::u16string> names;
-  for (HTREEITEM node : CategoryNodes) {
-    WCHAR text[64] = {};
-    TVITEMW item{};
-    item.mask = TVIF_HANDLE | TVIF_TEXT;
-    item.hItem = node;
-    item.pszText = text;
-    item.cchTextMax = 64;
-    SendMessageW(MainTree.window, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-    names.emplace_back(text);
-  }
+  for (HTREEITEM node : CategoryNodes)
+    names.push_back(TreeNodeText(MainTree.window, node));
   return names;
 }
 
