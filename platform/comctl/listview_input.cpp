@@ -16,14 +16,6 @@ POINT PointOf(LPARAM lParam) {
   return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
 }
 
-int Along(const ScrollBar& bar, POINT pt) {
-  return bar.vertical ? pt.y : pt.x;
-}
-
-int Start(const Rect& r, bool vertical) {
-  return vertical ? r.top : r.left;
-}
-
 // Scrolls one bar's way by delta of its units.
 void ScrollBy(ListView& lv, const ScrollBar& bar, int delta) {
   if (bar.vertical) {
@@ -34,37 +26,25 @@ void ScrollBy(ListView& lv, const ScrollBar& bar, int delta) {
 }
 
 void PressScrollBar(ListView& lv, const ScrollBar& bar, POINT pt) {
-  ScrollParts p = PartsOf(bar);
-  int line = bar.vertical ? 1 : kHorizontalLine;
-  int page = std::max(1, bar.page);
-  if (p.back.Contains(pt.x, pt.y)) {
-    ScrollBy(lv, bar, -line);
-  } else if (p.forward.Contains(pt.x, pt.y)) {
-    ScrollBy(lv, bar, line);
-  } else if (p.thumb.Contains(pt.x, pt.y)) {
+  BarPress press = PressOn(bar, pt, bar.vertical ? 1 : kHorizontalLine);
+  if (press.onThumb) {
     lv.hold.kind =
         bar.vertical ? PointerHold::Kind::VerticalThumb : PointerHold::Kind::HorizontalThumb;
     lv.hold.grab = Along(bar, pt);
     lv.hold.grabPos = bar.pos;
     SetCapture(lv.window);
-  } else if (p.track.Contains(pt.x, pt.y) && !p.thumb.Empty()) {
-    ScrollBy(lv, bar, Along(bar, pt) < Start(p.thumb, bar.vertical) ? -page : page);
+  } else if (press.delta != 0) {
+    ScrollBy(lv, bar, press.delta);
   }
 }
 
-// The thumb follows the pointer: the distance it moved over the track's free length is the
-// share of the scroll range to move.
+// The thumb follows the pointer.
 void DragThumb(ListView& lv, POINT pt) {
   ListGeometry g = GeometryOf(lv);
-  bool vertical = lv.hold.kind == PointerHold::Kind::VerticalThumb;
-  const ScrollBar& bar = vertical ? g.vertical : g.horizontal;
-  ScrollParts p = PartsOf(bar);
-  int travel = (vertical ? p.track.Height() - p.thumb.Height() : p.track.Width() - p.thumb.Width());
-  if (!bar.Shown() || p.thumb.Empty() || travel <= 0) return;
-  long long moved = static_cast<long long>(Along(bar, pt) - lv.hold.grab) * bar.MaxPos();
-  int pos =
-      lv.hold.grabPos + static_cast<int>((moved + (moved >= 0 ? travel : -travel) / 2) / travel);
-  ScrollBy(lv, bar, pos - bar.pos);
+  const ScrollBar& bar =
+      lv.hold.kind == PointerHold::Kind::VerticalThumb ? g.vertical : g.horizontal;
+  if (auto pos = DraggedPos(bar, lv.hold.grab, lv.hold.grabPos, pt))
+    ScrollBy(lv, bar, *pos - bar.pos);
 }
 
 // The header cell's look follows its press, except under LVS_NOSORTHEADER where it has none.

@@ -48,4 +48,28 @@ void PaintScrollBar(HDC dc, const ScrollBar& bar) {
   if (!p.thumb.Empty()) RaisedFace(dc, p.thumb);
 }
 
+int Along(const ScrollBar& bar, POINT pt) {
+  return bar.vertical ? pt.y : pt.x;
+}
+
+BarPress PressOn(const ScrollBar& bar, POINT pt, int line) {
+  ScrollParts p = PartsOf(bar);
+  int page = std::max(1, bar.page);
+  if (p.back.Contains(pt.x, pt.y)) return {false, -line};
+  if (p.forward.Contains(pt.x, pt.y)) return {false, line};
+  if (p.thumb.Contains(pt.x, pt.y)) return {true, 0};
+  if (!p.track.Contains(pt.x, pt.y) || p.thumb.Empty()) return {};
+  int thumbStart = bar.vertical ? p.thumb.top : p.thumb.left;
+  return {false, Along(bar, pt) < thumbStart ? -page : page};
+}
+
+std::optional<int> DraggedPos(const ScrollBar& bar, int grab, int grabPos, POINT pt) {
+  ScrollParts p = PartsOf(bar);
+  int travel =
+      bar.vertical ? p.track.Height() - p.thumb.Height() : p.track.Width() - p.thumb.Width();
+  if (!bar.Shown() || p.thumb.Empty() || travel <= 0) return std::nullopt;
+  long long moved = static_cast<long long>(Along(bar, pt) - grab) * bar.MaxPos();
+  return grabPos + static_cast<int>((moved + (moved >= 0 ? travel : -travel) / 2) / travel);
+}
+
 }  // namespace kv::comctl

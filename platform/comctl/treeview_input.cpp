@@ -18,30 +18,19 @@ POINT PointOf(LPARAM lParam) {
 }
 
 void PressScrollBar(TreeView& tv, const Geometry& g, POINT pt) {
-  ScrollParts p = PartsOf(g.bar);
-  int page = std::max(1, g.perPage);
-  if (p.back.Contains(pt.x, pt.y)) {
-    ScrollTo(tv, tv.top - 1);
-  } else if (p.forward.Contains(pt.x, pt.y)) {
-    ScrollTo(tv, tv.top + 1);
-  } else if (p.thumb.Contains(pt.x, pt.y)) {
+  BarPress press = PressOn(g.bar, pt, 1);
+  if (press.onThumb) {
     tv.hold = {true, pt.y, tv.top};
     SetCapture(tv.window);
-  } else if (p.track.Contains(pt.x, pt.y) && !p.thumb.Empty()) {
-    ScrollTo(tv, tv.top + (pt.y < p.thumb.top ? -page : page));
+  } else if (press.delta != 0) {
+    ScrollTo(tv, tv.top + press.delta);
   }
 }
 
-// The thumb follows the pointer: the distance it moved over the track's free length is the
-// share of the rows to scroll.
+// The thumb follows the pointer.
 void DragThumb(TreeView& tv, POINT pt) {
   Geometry g = GeometryOf(tv);
-  ScrollParts p = PartsOf(g.bar);
-  int travel = p.track.Height() - p.thumb.Height();
-  if (!g.bar.Shown() || p.thumb.Empty() || travel <= 0) return;
-  long long moved = static_cast<long long>(pt.y - tv.hold.grabY) * g.bar.MaxPos();
-  ScrollTo(tv, tv.hold.grabTop +
-                   static_cast<int>((moved + (moved >= 0 ? travel : -travel) / 2) / travel));
+  if (auto top = DraggedPos(g.bar, tv.hold.grabY, tv.hold.grabTop, pt)) ScrollTo(tv, *top);
 }
 
 // A double tap on a node's label or icon: the parent hears of it, and unless it says it has
