@@ -4,10 +4,6 @@
 
 namespace kv::comctl {
 
-RECT ToRECT(const Rect& r) {
-  return {r.left, r.top, r.right, r.bottom};
-}
-
 int Clamp(long long v, int lo, int hi) {
   return static_cast<int>(std::clamp<long long>(v, lo, std::max(lo, hi)));
 }

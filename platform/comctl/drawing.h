@@ -4,11 +4,12 @@
 #pragma once
 
 #include "base/geometry.h"
+#include "user/user.h"
 #include "windows.h"
 
 namespace kv::comctl {
 
-RECT ToRECT(const Rect& r);
+using user::ToRECT;
 
 // v within [lo, hi], where a hi below lo counts as lo.
 int Clamp(long long v, int lo, int hi);

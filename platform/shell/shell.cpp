@@ -9,11 +9,9 @@
 
 namespace kv::shell {
 
-namespace {
+using user::ToRECT;
 
-RECT ToRECT(const Rect& r) {
-  return {r.left, r.top, r.right, r.bottom};
-}
+namespace {
 
 bool SameLook(const TaskbarButton& a, const TaskbarButton& b) {
   return a.window == b.window && a.text == b.text && a.active == b.active &&

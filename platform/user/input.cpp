@@ -366,7 +366,7 @@ namespace {
 
 BOOL ReadWorkArea(User& u, UINT, PVOID data) {
   const kv::Rect r = u.workArea();
-  *static_cast<RECT*>(data) = {r.left, r.top, r.right, r.bottom};
+  *static_cast<RECT*>(data) = kv::user::ToRECT(r);
   return TRUE;
 }
 

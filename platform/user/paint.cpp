@@ -178,7 +178,7 @@ BOOL GetUpdateRect(HWND window, LPRECT rect, BOOL erase) {
   Window* w = u != nullptr ? u->Find(window) : nullptr;
   if (w == nullptr) return FALSE;
   Rect b = w->update.Bounds();
-  if (rect != nullptr) *rect = {b.left, b.top, b.right, b.bottom};
+  if (rect != nullptr) *rect = kv::user::ToRECT(b);
   return w->update.Empty() ? FALSE : TRUE;
 }
 
@@ -206,7 +206,7 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
 
   *paint = {};
   paint->hdc = g->CreateWindowDc(window, origin.left, origin.top, clip);
-  paint->rcPaint = {bounds.left, bounds.top, bounds.right, bounds.bottom};
+  paint->rcPaint = kv::user::ToRECT(bounds);
   if (paint->hdc != nullptr && erase) {
     paint->fErase = impl.Send(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) == 0;
   }

@@ -138,6 +138,11 @@ class User {
 
 User* Current();
 
+// A platform rectangle as the API's RECT.
+inline RECT ToRECT(const Rect& r) {
+  return {r.left, r.top, r.right, r.bottom};
+}
+
 // The current window manager and the window behind a handle; the window is null, with
 // ERROR_INVALID_WINDOW_HANDLE set, where there is no such window or no window manager.
 struct FoundWindow {

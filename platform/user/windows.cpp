@@ -291,8 +291,7 @@ BOOL CopyWindowRect(HWND window, LPRECT rect, Rect (User::*which)(const Window&)
     SetError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  Rect r = (u->*which)(*w);
-  *rect = {r.left, r.top, r.right, r.bottom};
+  *rect = ToRECT((u->*which)(*w));
   return TRUE;
 }
 
