@@ -585,6 +585,22 @@ TEST_F(TreeViewTest, AScrollBarAppearsWhenTheNodesOverflowAndEnsureVisibleScroll
   SetFocus(tree_);
   Key(VK_END);
   EXPECT_EQ(Next(TVGN_FIRSTVISIBLE), nodes[static_cast<std::size_t>(30 - perPage)]);
+
+  // The track above the thumb scrolls a page back; dragging the thumb to the top shows the first
+  // node again.
+  int bar = GetSystemMetrics(SM_CXVSCROLL);
+  Tap({200 - bar / 2, bar + 2});
+  EXPECT_EQ(Next(TVGN_FIRSTVISIBLE), nodes[static_cast<std::size_t>(30 - 2 * perPage)]);
+  clock_.Advance(1000);
+  int thumbY = -1;
+  for (int y = bar; y < 100 - bar && thumbY < 0; ++y) {
+    if (At({200 - bar / 2, y}) == SysPixel(COLOR_BTNHIGHLIGHT)) thumbY = y + 3;
+  }
+  ASSERT_GT(thumbY, 0) << "the thumb's raised edge";
+  Pointer(InputEvent::Type::PointerDown, {200 - bar / 2, thumbY});
+  Pointer(InputEvent::Type::PointerMove, {200 - bar / 2, 0});
+  Pointer(InputEvent::Type::PointerUp, {200 - bar / 2, 0});
+  EXPECT_EQ(Next(TVGN_FIRSTVISIBLE), nodes[0]);
 }
 
 // --- painting ---
