@@ -7,7 +7,7 @@ ARGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps configure build run test bench install package clean
+.PHONY: all deps configure build run test bench install package clean storm soak fuzz
 
 all: build
 
@@ -39,3 +39,23 @@ package: build
 
 clean:
 	@rm -rf $(BUILD_DIR)
+
+# The long runs: the input storm in the sanitizer build, the soak, and every fuzz target for
+# FUZZ_SECONDS each.
+STORM_EVENTS ?= 100000
+SOAK_REFRESHES ?= 100000
+SOAK_CYCLES ?= 1000
+FUZZ_SECONDS ?= 60
+
+storm: deps
+	@if [ ! -f build-debug/build.ninja ]; then cmake --preset debug; fi
+	@cmake --build build-debug -j $(JOBS) --target kestrovan_longrun
+	@UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 build-debug/kestrovan_longrun storm --events $(STORM_EVENTS) --jobs $(JOBS)
+
+soak: build
+	@$(BUILD_DIR)/kestrovan_longrun soak --refreshes $(SOAK_REFRESHES) --cycles $(SOAK_CYCLES)
+
+fuzz: deps
+	@if [ ! -f build-fuzz/build.ninja ]; then cmake --preset fuzz; fi
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	@scripts/run-fuzz build-fuzz/fuzz $(FUZZ_SECONDS)

@@ -298,6 +298,12 @@ const std::pair<const char*, HandleKind> kCountedKinds[] = {
     {"fonts", HandleKind::Font},     {"icons", HandleKind::Icon}, {"files", HandleKind::File},
     {"mutexes", HandleKind::Mutex},  {"menus", HandleKind::Menu},
     {"snapshots", HandleKind::Snapshot}, {"processes", HandleKind::Process},
+    // The other kinds as well, so that a leak of any of them shows in a long run.
+    {"modules", HandleKind::Module}, {"resources", HandleKind::Resource},
+    {"resourceData", HandleKind::ResourceData}, {"searches", HandleKind::Search},
+    {"pens", HandleKind::Pen}, {"bitmaps", HandleKind::Bitmap},
+    {"accelerators", HandleKind::Accelerator}, {"imageLists", HandleKind::ImageList},
+    {"treeItems", HandleKind::TreeItem},
 };
 
 }  // namespace

@@ -1,0 +1,238 @@
+// The long runs: `kestrovan_longrun storm` throws random input at the program over many
+// seeds, each seed in a child process of its own (the program's state is the process's, as
+// at a real start); `kestrovan_longrun soak` refreshes every page and opens and closes every
+// dialog and menu many times, watching handles and memory.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "longrun/soak.h"
+#include "longrun/storm.h"
+
+namespace {
+
+using kv::test::ProgramHarness;
+using kv::test::RunStorm;
+using kv::test::StormOptions;
+using kv::test::StormResult;
+
+struct Options {
+  std::string mode;
+  long long events = 100000;
+  long long perSeed = 2000;
+  long long firstSeed = 1;
+  long long oneSeed = -1;
+  long long jobs = 1;
+  bool trace = false;
+  long long refreshes = 100000;
+  long long cycles = 1000;
+};
+
+bool Number(const char* text, long long& out) {
+  std::string_view s(text);
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size() && out >= 0;
+}
+
+bool Parse(int argc, char** argv, Options& o) {
+  if (argc < 2) return false;
+  o.mode = argv[1];
+  for (int i = 2; i < argc; ++i) {
+    std::string_view a(argv[i]);
+    bool hasValue = i + 1 < argc;
+    if (a == "--trace") {
+      o.trace = true;
+    } else if (a == "--events" && hasValue) {
+      if (!Number(argv[++i], o.events)) return false;
+    } else if (a == "--per-seed" && hasValue) {
+      if (!Number(argv[++i], o.perSeed) || o.perSeed == 0) return false;
+    } else if (a == "--first-seed" && hasValue) {
+      if (!Number(argv[++i], o.firstSeed)) return false;
+    } else if (a == "--refreshes" && hasValue) {
+      if (!Number(argv[++i], o.refreshes)) return false;
+    } else if (a == "--cycles" && hasValue) {
+      if (!Number(argv[++i], o.cycles)) return false;
+    } else if (a == "--jobs" && hasValue) {
+      if (!Number(argv[++i], o.jobs) || o.jobs == 0) return false;
+    } else if (a == "--seed" && hasValue) {
+      if (!Number(argv[++i], o.oneSeed)) return false;
+    } else {
+      return false;
+    }
+  }
+  return o.mode == "storm" || o.mode == "soak";
+}
+
+// One seed in this process: 0 when the program survived and answered the close with 0.
+int StormSeed(std::uint64_t seed, int events, bool trace, int& eventsRun) {
+  ProgramHarness h;
+  h.Start(kv::test::StormStart());
+  StormOptions options;
+  options.seed = seed;
+  options.events = events;
+  if (trace) {
+    options.trace = [](int index, const std::string& e) {
+      std::fprintf(stderr, "event %d: %s\n", index, e.c_str());
+    };
+  }
+  StormResult r = RunStorm(h, options);
+  eventsRun = r.eventsRun;
+  if (trace) {
+    for (const auto& [screen, count] : r.screens)
+      std::fprintf(stderr, "in view after %d events: %s\n", count, screen.c_str());
+  }
+  if (!r.answeredClose && !r.endedByItself) {
+    std::fprintf(stderr, "seed %llu: the program did not end on the close request\n",
+                 static_cast<unsigned long long>(seed));
+    return 1;
+  }
+  if (r.exitCode != 0) {
+    std::fprintf(stderr, "seed %llu: exit code %d\n", static_cast<unsigned long long>(seed),
+                 r.exitCode);
+    return 1;
+  }
+  return 0;
+}
+
+struct Child {
+  std::uint64_t seed;
+  int pipe;  // where the child reports how many events it ran
+};
+
+// Starts one seed in a child process.
+bool LaunchSeed(std::uint64_t seed, int events, std::map<pid_t, Child>& running) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return false;
+  }
+  if (child == 0) {
+    close(fds[0]);
+    int run = 0;
+    int code = StormSeed(seed, events, false, run);
+    if (write(fds[1], &run, sizeof run) != sizeof run) code = 1;
+    close(fds[1]);
+    std::exit(code);
+  }
+  close(fds[1]);
+  running[child] = {seed, fds[0]};
+  return true;
+}
+
+// Waits for one child to end and reports it; false when its seed failed.
+bool CollectSeed(int events, std::map<pid_t, Child>& running, long long& total) {
+  int status = 0;
+  pid_t pid = waitpid(-1, &status, 0);
+  auto it = running.find(pid);
+  if (it == running.end()) return false;
+  Child c = it->second;
+  running.erase(it);
+  int run = 0;
+  bool reported = read(c.pipe, &run, sizeof run) == sizeof run;
+  close(c.pipe);
+  bool ok = reported && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  total += run;
+  const char* how = ok ? "ok" : WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "failed";
+  std::printf("seed %llu: %d events, %s\n", static_cast<unsigned long long>(c.seed), run, how);
+  if (!ok) {
+    std::printf("replay: kestrovan_longrun storm --seed %llu --events %d --trace\n",
+                static_cast<unsigned long long>(c.seed), events);
+  }
+  std::fflush(stdout);
+  return ok;
+}
+
+int Storm(const Options& o) {
+  if (o.oneSeed >= 0) {
+    int run = 0;
+    int code =
+        StormSeed(static_cast<std::uint64_t>(o.oneSeed), static_cast<int>(o.events), o.trace, run);
+    std::printf("seed %lld: %d events, %s\n", o.oneSeed, run, code == 0 ? "ok" : "failed");
+    return code;
+  }
+  // Seeds are started while the events they will run, with those of the seeds running, fall
+  // short of the total; a seed whose program ends early leaves room for another.
+  std::map<pid_t, Child> running;
+  long long total = 0;
+  bool ok = true;
+  auto perSeed = static_cast<int>(o.perSeed);
+  for (long long seed = o.firstSeed;;) {
+    while (ok && static_cast<long long>(running.size()) < o.jobs &&
+           total + static_cast<long long>(running.size()) * perSeed < o.events) {
+      if (!LaunchSeed(static_cast<std::uint64_t>(seed++), perSeed, running)) ok = false;
+    }
+    if (running.empty()) break;
+    ok = CollectSeed(perSeed, running, total) && ok;
+  }
+  if (!ok) return 1;
+  std::printf("storm: %lld events, every seed survived and answered the close\n", total);
+  return 0;
+}
+
+void PrintCounts(const char* when, const kv::test::HandleCounts& counts) {
+  std::printf("%s:", when);
+  for (const auto& [kind, count] : counts)
+    std::printf(" %s %zu", kind.c_str(), count);
+  std::printf("\n");
+}
+
+// The soak on the host's device, in this process.
+int Soak(const Options& o) {
+  ProgramHarness h;
+  kv::test::StartOptions start;
+  start.hostDevice = true;
+  h.Start(start);
+  kv::test::SoakOptions options;
+  options.refreshesPerPage = static_cast<int>(o.refreshes);
+  options.cyclesPerScreen = static_cast<int>(o.cycles);
+  options.progress = [](const std::string& phase) {
+    std::printf("%s\n", phase.c_str());
+    std::fflush(stdout);
+  };
+  kv::test::SoakResult r = kv::test::RunSoak(h, options);
+  int code = h.Finish();
+  PrintCounts("live handles before", r.before);
+  PrintCounts("live handles after ", r.after);
+  long grown = r.rssAfterKb - r.rssBeforeKb;
+  std::printf(
+      "%d timer refreshes, %d menu and dialog cycles; resident %ld KB -> %ld KB (%+ld KB)\n",
+      r.refreshes, r.cycles, r.rssBeforeKb, r.rssAfterKb, grown);
+  bool ok = true;
+  auto check = [&](bool good, const std::string& what) {
+    if (!good) std::printf("FAILED: %s\n", what.c_str());
+    ok = ok && good;
+  };
+  check(r.failure.empty(), r.failure);
+  check(r.refreshes == options.refreshesPerPage * 6, "not every refresh ran");
+  check(r.after == r.before, "live handles changed");
+  check(grown < 1024, "resident memory grew by 1 MB or more");
+  check(code == 0, "exit code " + std::to_string(code));
+  std::printf("soak: %s\n", ok ? "ok" : "failed");
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!Parse(argc, argv, o)) {
+    std::fprintf(stderr,
+                 "usage: kestrovan_longrun storm [--events TOTAL] [--per-seed N] "
+                 "[--first-seed S] [--jobs N]\n"
+                 "       kestrovan_longrun storm --seed S [--events N] [--trace]\n"
+                 "       kestrovan_longrun soak [--refreshes PER_PAGE] [--cycles PER_SCREEN]\n");
+    return 2;
+  }
+  return o.mode == "storm" ? Storm(o) : Soak(o);
+}

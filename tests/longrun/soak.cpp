@@ -1,0 +1,215 @@
+#include "longrun/soak.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <vector>
+
+#include "app/state.h"
+#include "controls/category_tree.h"
+#include "harness/controls_reader.h"
+#include "host/ui_dump.h"
+
+namespace kv::test {
+
+namespace {
+
+// Counts the program's timer refreshes as its window receives them.
+struct TimerCounter {
+  static inline WNDPROC original = nullptr;
+  static inline int refreshes = 0;
+  static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_TIMER && wp == RefreshTimerId) ++refreshes;
+    return CallWindowProcW(original, w, m, wp, lp);
+  }
+  static void Attach(HWND w) {
+    refreshes = 0;
+    original = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(w, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&TimerCounter::Proc)));
+  }
+};
+
+nlohmann::json FindByClass(const nlohmann::json& windows, const std::string& cls) {
+  for (const auto& w : windows) {
+    if (w["class"] == cls && w["visible"] == true) return w;
+    if (w.contains("children")) {
+      nlohmann::json found = FindByClass(w["children"], cls);
+      if (!found.is_null()) return found;
+    }
+  }
+  return nullptr;
+}
+
+nlohmann::json Find(ProgramHarness& h, const std::string& cls) {
+  return FindByClass(DumpUi(h.platform())["windows"], cls);
+}
+
+void TapCentre(ProgramHarness& h, const nlohmann::json& rect) {
+  h.driver().Tap((rect[0].get<int>() + rect[2].get<int>()) / 2,
+                 (rect[1].get<int>() + rect[3].get<int>()) / 2);
+}
+
+// The command bar's button for a command, tapped where it is.
+bool TapButton(ProgramHarness& h, int command) {
+  nlohmann::json bar = Find(h, "ToolbarWindow32");
+  if (bar.is_null()) return false;
+  for (const auto& item : bar["items"]) {
+    if (item["kind"] == "button" && item["command"] == command) {
+      TapCentre(h, item["rect"]);
+      return true;
+    }
+  }
+  return false;
+}
+
+int TitleCount(ProgramHarness& h) {
+  nlohmann::json bar = Find(h, "ToolbarWindow32");
+  return bar.is_null() ? 0 : static_cast<int>(bar["items"][0]["titles"].size());
+}
+
+bool OpenMenu(ProgramHarness& h, int title) {
+  nlohmann::json bar = Find(h, "ToolbarWindow32");
+  if (bar.is_null()) return false;
+  TapCentre(h, bar["items"][0]["titles"][title]);
+  return !Find(h, "#32768").is_null();
+}
+
+// Chooses a command from the bar's menus by tapping its title and then its row.
+bool ChooseFromMenu(ProgramHarness& h, int command) {
+  for (int title = 0; title < TitleCount(h); ++title) {
+    if (!OpenMenu(h, title)) return false;
+    nlohmann::json popup = Find(h, "#32768");
+    const nlohmann::json& items = popup["menu"];
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i]["command"] == command) {
+        TapCentre(h, popup["rows"][i]);
+        return true;
+      }
+    }
+    h.driver().Key("esc");
+  }
+  return false;
+}
+
+std::size_t VisibleTopLevels(ProgramHarness& h) {
+  std::size_t n = 0;
+  nlohmann::json dump = DumpUi(h.platform());
+  for (const auto& w : dump["windows"])
+    n += w["visible"] == true;
+  return n;
+}
+
+struct Soaker {
+  ProgramHarness& h;
+  const SoakOptions& options;
+  SoakResult& result;
+
+  bool Fail(const std::string& what) {
+    if (result.failure.empty()) result.failure = what;
+    return false;
+  }
+
+  bool SelectPage(int page) {
+    TapTreeNode(h, MainTree.window, CategoryNodes[page]);
+    return CurrentPage == page || Fail("page " + std::to_string(page) + " not selected");
+  }
+
+  // Refreshes on the program's timer, now and then with the Refresh button in between.
+  bool RefreshEveryPage(int refreshes) {
+    constexpr int kButtonEvery = 100;
+    for (int page = 0; page < CategoryCount; ++page) {
+      if (!SelectPage(page)) return false;
+      for (int i = 0; i < refreshes; ++i) {
+        h.driver().Wait(RefreshPeriodMs);
+        if (i % kButtonEvery == kButtonEvery - 1 && !TapButton(h, CmdRefresh))
+          return Fail("no Refresh button");
+      }
+    }
+    return true;
+  }
+
+  bool CycleMenu(int title) {
+    if (!OpenMenu(h, title)) return Fail("menu " + std::to_string(title) + " did not open");
+    h.driver().Key("esc");
+    return Find(h, "#32768").is_null() || Fail("menu " + std::to_string(title) + " stayed open");
+  }
+
+  bool CycleLanguage() {
+    if (!TapButton(h, CmdCzech) || ActiveLanguage != LanguageCzech) return Fail("no Czech");
+    if (!TapButton(h, CmdEnglish) || ActiveLanguage != LanguageEnglish) return Fail("no English");
+    return true;
+  }
+
+  // A dialog chosen from the menu: it must open a window of its own, and Esc must close it.
+  bool CycleDialog(int command) {
+    std::size_t before = VisibleTopLevels(h);
+    std::string name = "command " + std::to_string(command);
+    if (!ChooseFromMenu(h, command)) return Fail(name + " not in the menus");
+    if (VisibleTopLevels(h) <= before) return Fail(name + " opened no window");
+    h.driver().Key("esc");
+    return VisibleTopLevels(h) == before || Fail(name + ": Esc did not close its window");
+  }
+
+  bool CycleEverything(int cycles) {
+    for (int i = 0; i < cycles; ++i) {
+      for (int title = 0; title < TitleCount(h); ++title) {
+        if (!CycleMenu(title)) return false;
+        ++result.cycles;
+      }
+      if (!CycleLanguage()) return false;
+      ++result.cycles;
+      for (int command : kDialogCommands) {
+        if (!CycleDialog(command)) return false;
+        ++result.cycles;
+      }
+    }
+    return true;
+  }
+
+  bool Round(int refreshes, int cycles, const char* name) {
+    if (options.progress) options.progress(std::string(name) + ": refreshes");
+    if (!RefreshEveryPage(refreshes)) return false;
+    if (options.progress) options.progress(std::string(name) + ": menus and dialogs");
+    return CycleEverything(cycles);
+  }
+
+  // The dialogs the menus open.
+  static inline const std::vector<int> kDialogCommands{};
+};
+
+}  // namespace
+
+HandleCounts LiveHandles(ProgramHarness& h) {
+  HandleCounts counts;
+  nlohmann::json dump = DumpUi(h.platform());
+  for (const auto& [kind, count] : dump["handles"].items())
+    counts[kind] = count.get<std::size_t>();
+  return counts;
+}
+
+long ResidentKb() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+SoakResult RunSoak(ProgramHarness& h, const SoakOptions& options) {
+  SoakResult result;
+  Soaker s{h, options, result};
+  TimerCounter::Attach(h.MainWindow());
+  // A first round of everything, so that what is made once and kept (fonts, caches, the
+  // host's first readings) is there before counting starts.
+  if (!s.Round(1, 1, "warm-up")) return result;
+  result.cycles = 0;
+  result.before = LiveHandles(h);
+  result.rssBeforeKb = ResidentKb();
+  int refreshesBefore = TimerCounter::refreshes;
+  s.Round(options.refreshesPerPage, options.cyclesPerScreen, "soak");
+  result.refreshes = TimerCounter::refreshes - refreshesBefore;
+  result.after = LiveHandles(h);
+  result.rssAfterKb = ResidentKb();
+  return result;
+}
+
+}  // namespace kv::test

@@ -1,0 +1,320 @@
+#include "longrun/storm.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "base/platform.h"
+#include "base/text.h"
+#include "commctrl.h"
+#include "host/ui_dump.h"
+#include "user/user.h"
+
+namespace kv::test {
+
+namespace {
+
+constexpr WORD kExitCommand = 40007;
+// Longer than the refresh period, so that waits let the program's timer run now and then.
+constexpr int kLongestWaitMs = 90000;
+// Each closing request ends one level of modal loops, as Cancel would.
+constexpr int kCloseRounds = 8;
+
+struct Target {
+  Rect rect;
+};
+
+using Rng = std::mt19937_64;
+
+int Uniform(Rng& rng, int low, int high) {
+  return std::uniform_int_distribution<int>(low, high)(rng);
+}
+
+bool Chance(Rng& rng, int percent) {
+  return Uniform(rng, 0, 99) < percent;
+}
+
+bool ReadRect(const nlohmann::json& j, Rect& r) {
+  if (!j.is_array() || j.size() != 4) return false;
+  for (const auto& v : j) {
+    if (!v.is_number_integer()) return false;
+  }
+  r = {j[0].get<int>(), j[1].get<int>(), j[2].get<int>(), j[3].get<int>()};
+  return r.right > r.left && r.bottom > r.top;
+}
+
+// The rows of an open popup menu, without the one that would end the program.
+void AddPopupRows(const nlohmann::json& w, std::vector<Target>& out) {
+  const nlohmann::json& rows = w["rows"];
+  const nlohmann::json& items = w["menu"];
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i < items.size() && items[i].value("command", 0) == kExitCommand) continue;
+    Rect r;
+    if (ReadRect(rows[i], r)) out.push_back({r});
+  }
+}
+
+// Every rectangle the dump shows anything in: windows, bar items and titles, menu rows,
+// taskbar buttons and tray entries. Hidden and disabled windows are passed over, with what
+// they hold.
+void AddDumpTargets(const nlohmann::json& j, std::vector<Target>& out) {
+  if (j.is_array()) {
+    for (const auto& e : j)
+      AddDumpTargets(e, out);
+    return;
+  }
+  if (!j.is_object()) return;
+  if (j.value("visible", true) == false || j.value("enabled", true) == false) return;
+  if (j.value("kind", "") == "separator" || j.value("separator", false)) return;
+  Rect r;
+  for (const auto& [key, value] : j.items()) {
+    if (key == "rect" && ReadRect(value, r)) out.push_back({r});
+    if (key == "titles") {
+      for (const auto& t : value) {
+        if (ReadRect(t, r)) out.push_back({r});
+      }
+    }
+  }
+  if (j.contains("menu") && j.contains("rows")) AddPopupRows(j, out);
+  for (const auto& [key, value] : j.items()) {
+    if (value.is_structured() && key != "rows" && key != "menu" && key != "menus")
+      AddDumpTargets(value, out);
+  }
+}
+
+RECT OnScreen(HWND control, RECT r) {
+  POINT a{r.left, r.top}, b{r.right, r.bottom};
+  ClientToScreen(control, &a);
+  ClientToScreen(control, &b);
+  return {a.x, a.y, b.x, b.y};
+}
+
+void AddRect(const RECT& r, std::vector<Target>& out) {
+  if (r.right > r.left && r.bottom > r.top) out.push_back({{r.left, r.top, r.right, r.bottom}});
+}
+
+// The rows a list shows; asking for the rectangle of every row of a long list costs more
+// than the storm gains from it, so a long list gives a sample.
+void AddListRows(HWND list, Rng& rng, std::vector<Target>& out) {
+  constexpr int kRowsAsked = 24;
+  auto count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < std::min(count, kRowsAsked); ++i) {
+    int row = count <= kRowsAsked ? i : Uniform(rng, 0, count - 1);
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    if (SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r)))
+      AddRect(OnScreen(list, r), out);
+  }
+}
+
+// The nodes a tree shows, from the first one in view down.
+void AddTreeNodes(HWND tree, std::vector<Target>& out) {
+  constexpr int kNodesAsked = 64;
+  auto node =
+      reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
+  for (int i = 0; node != nullptr && i < kNodesAsked; ++i) {
+    RECT r{};
+    auto raw = reinterpret_cast<std::uintptr_t>(node);
+    std::memcpy(&r, &raw, sizeof raw);
+    if (SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)))
+      AddRect(OnScreen(tree, r), out);
+    node = reinterpret_cast<HTREEITEM>(
+        SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(node)));
+  }
+}
+
+void AddControlTargets(user::User& u, const user::Window& w, Rng& rng, std::vector<Target>& out) {
+  if (!u.IsVisible(w)) return;
+  if (w.cls != nullptr) {
+    if (FoldCase(w.cls->name) == FoldCase(WC_LISTVIEWW)) AddListRows(w.handle, rng, out);
+    if (FoldCase(w.cls->name) == FoldCase(WC_TREEVIEWW)) AddTreeNodes(w.handle, out);
+  }
+  for (HWND c : w.children) {
+    if (const user::Window* cw = u.Find(c)) AddControlTargets(u, *cw, rng, out);
+  }
+}
+
+std::vector<Target> Targets(ProgramHarness& h, Rng& rng) {
+  std::vector<Target> out;
+  AddDumpTargets(DumpUi(h.platform()), out);
+  user::User* u = h.platform().user;
+  for (HWND top : u->Find(u->desktop())->children) {
+    if (const user::Window* w = u->Find(top)) AddControlTargets(*u, *w, rng, out);
+  }
+  return out;
+}
+
+POINT PointIn(const Rect& r, Rng& rng) {
+  if (Chance(rng, 50)) return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  return {Uniform(rng, r.left, r.right - 1), Uniform(rng, r.top, r.bottom - 1)};
+}
+
+POINT Anywhere(ProgramHarness& h, Rng& rng) {
+  int w = GetSystemMetrics(SM_CXSCREEN), ht = GetSystemMetrics(SM_CYSCREEN);
+  // A little past the edges too: the screen's outside is input a presenter can send.
+  return {Uniform(rng, -4, w + 3), Uniform(rng, -4, ht + 3)};
+}
+
+POINT Aim(ProgramHarness& h, Rng& rng) {
+  std::vector<Target> targets = Targets(h, rng);
+  if (targets.empty() || Chance(rng, 10)) return Anywhere(h, rng);
+  return PointIn(
+      targets[static_cast<std::size_t>(Uniform(rng, 0, static_cast<int>(targets.size()) - 1))].rect,
+      rng);
+}
+
+constexpr std::array<std::string_view, 32> kKeys{
+    "enter", "esc",  "tab",   "space", "backspace", "delete", "insert",   "up",
+    "down",  "left", "right", "home",  "end",       "pageup", "pagedown", "f1",
+    "f2",    "f4",   "f10",   "/",     ".",         ",",      "-",        "apps",
+    "alt",   "a",    "p",     "x",     "h",         "n",      "o",        "1",
+};
+constexpr std::array<std::string_view, 4> kModifiers{"", "shift+", "ctrl+", "alt+"};
+
+std::string RandomKey(Rng& rng) {
+  std::string name(kKeys[static_cast<std::size_t>(Uniform(rng, 0, kKeys.size() - 1))]);
+  if (Chance(rng, 30))
+    name = std::string(kModifiers[static_cast<std::size_t>(Uniform(rng, 1, 3))]) + name;
+  // alt alone with a modifier in front has no name; the key stays plain then.
+  if (name.ends_with("+alt")) name = "alt";
+  return name;
+}
+
+std::u16string RandomText(Rng& rng) {
+  constexpr std::u16string_view kAlphabet =
+      u"abcXYZ019 .,-_/\\%&\"'<>~ěščřžýáíéůúťďňĚŠČŘŽ\t\r\n\x1b\x08";
+  std::u16string text;
+  int n = Uniform(rng, 1, 12);
+  for (int i = 0; i < n; ++i) {
+    if (Chance(rng, 5))
+      text.push_back(static_cast<char16_t>(Uniform(rng, 1, 0xFFFD)));
+    else
+      text.push_back(kAlphabet[static_cast<std::size_t>(Uniform(rng, 0, kAlphabet.size() - 1))]);
+  }
+  return text;
+}
+
+std::string Describe(const char* what, POINT p) {
+  return std::string(what) + " " + std::to_string(p.x) + " " + std::to_string(p.y);
+}
+
+// One random event, carried out; returns what it was.
+std::string OneEvent(ProgramHarness& h, Rng& rng,
+                     const std::function<void(const std::string&)>& announce) {
+  Driver& d = h.driver();
+  int roll = Uniform(rng, 0, 99);
+  if (roll < 40) {
+    POINT p = Aim(h, rng);
+    std::string e = Describe("tap", p);
+    announce(e);
+    d.Tap(p.x, p.y);
+    return e;
+  }
+  if (roll < 50) {
+    POINT p = Anywhere(h, rng);
+    std::string e = Describe("tap", p);
+    announce(e);
+    d.Tap(p.x, p.y);
+    return e;
+  }
+  if (roll < 57) {
+    POINT p = Chance(rng, 70) ? Aim(h, rng) : Anywhere(h, rng);
+    std::string e = Describe("hold", p);
+    announce(e);
+    d.Hold(p.x, p.y);
+    return e;
+  }
+  if (roll < 62) {
+    POINT p = Chance(rng, 50) ? Aim(h, rng) : Anywhere(h, rng);
+    std::string e = Describe("move", p);
+    announce(e);
+    InputEvent move;
+    move.type = InputEvent::Type::PointerMove;
+    move.x = p.x;
+    move.y = p.y;
+    d.display().Inject({move});
+    return e;
+  }
+  if (roll < 84) {
+    std::string e = "key " + RandomKey(rng);
+    announce(e);
+    d.Key(e.substr(4));
+    return e;
+  }
+  if (roll < 89) {
+    std::u16string text = RandomText(rng);
+    std::string e = "type (" + std::to_string(text.size()) + " characters)";
+    announce(e);
+    d.Type(text);
+    return e;
+  }
+  if (roll < 97) {
+    int ms = Chance(rng, 70) ? Uniform(rng, 0, 1000) : Uniform(rng, 0, kLongestWaitMs);
+    std::string e = "wait " + std::to_string(ms);
+    announce(e);
+    d.Wait(static_cast<std::uint64_t>(ms));
+    return e;
+  }
+  // Mostly sizes a handheld or a desktop window could have, now and then the smallest.
+  int w = Chance(rng, 20) ? Uniform(rng, 64, 160) : Uniform(rng, 200, 1280);
+  int ht = Chance(rng, 20) ? Uniform(rng, 64, 120) : Uniform(rng, 160, 800);
+  std::string e = "resize " + std::to_string(w) + " " + std::to_string(ht);
+  announce(e);
+  d.Resize(w, ht);
+  return e;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The top-level windows in view, by class and, for a message box, as such.
+void CountScreens(ProgramHarness& h, std::map<std::string, int>& screens) {
+  user::User* u = h.platform().user;
+  if (u == nullptr) return;
+  for (HWND top : u->Find(u->desktop())->children) {
+    const user::Window* w = u->Find(top);
+    if (w == nullptr || !u->IsVisible(*w) || w->cls == nullptr) continue;
+    std::string name = user::MessageBoxMessage(top) ? "message box" : ToUtf8(w->cls->name);
+    ++screens[name];
+  }
+}
+
+}  // namespace
+
+StartOptions StormStart() {
+  StartOptions options;
+  options.profileJson = ReadFile(KV_SOURCE_DIR "/profiles/handheld.json");
+  return options;
+}
+
+StormResult RunStorm(ProgramHarness& h, const StormOptions& options) {
+  StormResult result;
+  Rng rng(options.seed);
+  for (int i = 0; i < options.events && !h.finished(); ++i) {
+    OneEvent(h, rng, [&](const std::string& e) {
+      if (options.trace) options.trace(i, e);
+    });
+    result.eventsRun = i + 1;
+    CountScreens(h, result.screens);
+  }
+  result.endedByItself = h.finished();
+  for (int round = 0; round < kCloseRounds && !h.finished(); ++round) {
+    InputEvent close;
+    close.type = InputEvent::Type::CloseAll;
+    h.display().Inject({close});
+  }
+  result.answeredClose = h.finished();
+  result.exitCode = h.Finish();
+  return result;
+}
+
+}  // namespace kv::test
