@@ -25,8 +25,11 @@ constexpr int kLongestWaitMs = 90000;
 // Each closing request ends one level of modal loops, as Cancel would.
 constexpr int kCloseRounds = 8;
 
-struct Target {
-  Rect rect;
+// Where aimed input may go, and the rows of Exit, which it keeps off: the program ending by
+// itself ends its seed early, and the noise finds Exit often enough.
+struct Targets {
+  std::vector<Rect> aims;
+  std::vector<Rect> avoid;
 };
 
 using Rng = std::mt19937_64;
@@ -49,23 +52,24 @@ bool ReadRect(const nlohmann::json& j, Rect& r) {
 }
 
 // The rows of an open popup menu, without the one that would end the program.
-void AddPopupRows(const nlohmann::json& w, std::vector<Target>& out) {
+void AddPopupRows(const nlohmann::json& w, Targets& out) {
   const nlohmann::json& rows = w["rows"];
   const nlohmann::json& items = w["menu"];
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i < items.size() && items[i].value("command", 0) == kExitCommand) continue;
     Rect r;
-    if (ReadRect(rows[i], r)) out.push_back({r});
+    if (!ReadRect(rows[i], r)) continue;
+    bool exit = i < items.size() && items[i].value("command", 0) == kExitCommand;
+    (exit ? out.avoid : out.aims).push_back(r);
   }
 }
 
 // Every rectangle the dump shows anything in: windows, bar items and titles, menu rows,
 // taskbar buttons and tray entries. Hidden and disabled windows are passed over, with what
 // they hold.
-void AddDumpTargets(const nlohmann::json& j, std::vector<Target>& out) {
+void AddDumpTargets(const nlohmann::json& j, POINT origin, Targets& out) {
   if (j.is_array()) {
     for (const auto& e : j)
-      AddDumpTargets(e, out);
+      AddDumpTargets(e, origin, out);
     return;
   }
   if (!j.is_object()) return;
@@ -73,18 +77,29 @@ void AddDumpTargets(const nlohmann::json& j, std::vector<Target>& out) {
   if (j.value("kind", "") == "separator" || j.value("separator", false)) return;
   Rect r;
   for (const auto& [key, value] : j.items()) {
-    if (key == "rect" && ReadRect(value, r)) out.push_back({r});
+    // An open popup is aimed at by its rows alone, so that the aim passes over Exit.
+    if (key == "rect" && !j.contains("menu") && ReadRect(value, r))
+      out.aims.push_back(r.Offset(origin.x, origin.y));
     if (key == "titles") {
       for (const auto& t : value) {
-        if (ReadRect(t, r)) out.push_back({r});
+        if (ReadRect(t, r)) out.aims.push_back(r);
       }
     }
   }
   if (j.contains("menu") && j.contains("rows")) AddPopupRows(j, out);
   for (const auto& [key, value] : j.items()) {
     if (value.is_structured() && key != "rows" && key != "menu" && key != "menus")
-      AddDumpTargets(value, out);
+      AddDumpTargets(value, origin, out);
   }
+}
+
+// The dump gives the taskbar's buttons and tray entries in the taskbar's own coordinates.
+POINT TaskbarOrigin(const nlohmann::json& dump) {
+  for (const auto& w : dump["windows"]) {
+    Rect r;
+    if (w["class"] == "HHTaskBar" && ReadRect(w["rect"], r)) return {r.left, r.top};
+  }
+  return {0, 0};
 }
 
 RECT OnScreen(HWND control, RECT r) {
@@ -94,13 +109,13 @@ RECT OnScreen(HWND control, RECT r) {
   return {a.x, a.y, b.x, b.y};
 }
 
-void AddRect(const RECT& r, std::vector<Target>& out) {
-  if (r.right > r.left && r.bottom > r.top) out.push_back({{r.left, r.top, r.right, r.bottom}});
+void AddRect(const RECT& r, Targets& out) {
+  if (r.right > r.left && r.bottom > r.top) out.aims.push_back({r.left, r.top, r.right, r.bottom});
 }
 
 // The rows a list shows; asking for the rectangle of every row of a long list costs more
 // than the storm gains from it, so a long list gives a sample.
-void AddListRows(HWND list, Rng& rng, std::vector<Target>& out) {
+void AddListRows(HWND list, Rng& rng, Targets& out) {
   constexpr int kRowsAsked = 24;
   auto count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
   for (int i = 0; i < std::min(count, kRowsAsked); ++i) {
@@ -113,7 +128,7 @@ void AddListRows(HWND list, Rng& rng, std::vector<Target>& out) {
 }
 
 // The nodes a tree shows, from the first one in view down.
-void AddTreeNodes(HWND tree, std::vector<Target>& out) {
+void AddTreeNodes(HWND tree, Targets& out) {
   constexpr int kNodesAsked = 64;
   auto node =
       reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
@@ -128,7 +143,7 @@ void AddTreeNodes(HWND tree, std::vector<Target>& out) {
   }
 }
 
-void AddControlTargets(user::User& u, const user::Window& w, Rng& rng, std::vector<Target>& out) {
+void AddControlTargets(user::User& u, const user::Window& w, Rng& rng, Targets& out) {
   if (!u.IsVisible(w)) return;
   if (w.cls != nullptr) {
     if (FoldCase(w.cls->name) == FoldCase(WC_LISTVIEWW)) AddListRows(w.handle, rng, out);
@@ -139,9 +154,11 @@ void AddControlTargets(user::User& u, const user::Window& w, Rng& rng, std::vect
   }
 }
 
-std::vector<Target> Targets(ProgramHarness& h, Rng& rng) {
-  std::vector<Target> out;
-  AddDumpTargets(DumpUi(h.platform()), out);
+Targets OnScreenNow(ProgramHarness& h, Rng& rng) {
+  Targets out;
+  nlohmann::json dump = DumpUi(h.platform());
+  AddDumpTargets(dump["windows"], {0, 0}, out);
+  AddDumpTargets(dump["taskbar"], TaskbarOrigin(dump), out);
   user::User* u = h.platform().user;
   for (HWND top : u->Find(u->desktop())->children) {
     if (const user::Window* w = u->Find(top)) AddControlTargets(*u, *w, rng, out);
@@ -160,19 +177,31 @@ POINT Anywhere(ProgramHarness& h, Rng& rng) {
   return {Uniform(rng, -4, w + 3), Uniform(rng, -4, ht + 3)};
 }
 
+bool Inside(const Rect& r, POINT p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
 POINT Aim(ProgramHarness& h, Rng& rng) {
-  std::vector<Target> targets = Targets(h, rng);
-  if (targets.empty() || Chance(rng, 10)) return Anywhere(h, rng);
-  return PointIn(
-      targets[static_cast<std::size_t>(Uniform(rng, 0, static_cast<int>(targets.size()) - 1))].rect,
-      rng);
+  constexpr int kTries = 8;
+  Targets targets = OnScreenNow(h, rng);
+  if (targets.aims.empty() || Chance(rng, 10)) return Anywhere(h, rng);
+  POINT p{};
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    auto pick =
+        static_cast<std::size_t>(Uniform(rng, 0, static_cast<int>(targets.aims.size()) - 1));
+    p = PointIn(targets.aims[pick], rng);
+    if (std::none_of(targets.avoid.begin(), targets.avoid.end(),
+                     [&](const Rect& r) { return Inside(r, p); }))
+      break;
+  }
+  return p;
 }
 
 constexpr std::array<std::string_view, 32> kKeys{
     "enter", "esc",  "tab",   "space", "backspace", "delete", "insert",   "up",
     "down",  "left", "right", "home",  "end",       "pageup", "pagedown", "f1",
     "f2",    "f4",   "f10",   "/",     ".",         ",",      "-",        "apps",
-    "alt",   "a",    "p",     "x",     "h",         "n",      "o",        "1",
+    "alt",   "a",    "p",     "s",     "h",         "n",      "o",        "1",
 };
 constexpr std::array<std::string_view, 4> kModifiers{"", "shift+", "ctrl+", "alt+"};
 
@@ -187,7 +216,7 @@ std::string RandomKey(Rng& rng) {
 
 std::u16string RandomText(Rng& rng) {
   constexpr std::u16string_view kAlphabet =
-      u"abcXYZ019 .,-_/\\%&\"'<>~ěščřžýáíéůúťďňĚŠČŘŽ\t\r\n\x1b\x08";
+      u"abcQYZ019 .,-_/\\%&\"'<>~ěščřžýáíéůúťďňĚŠČŘŽ\t\r\n\x1b\x08";
   std::u16string text;
   int n = Uniform(rng, 1, 12);
   for (int i = 0; i < n; ++i) {
