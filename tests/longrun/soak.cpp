@@ -1,5 +1,8 @@
 #include "longrun/soak.h"
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -7,8 +10,10 @@
 
 #include "app/state.h"
 #include "controls/category_tree.h"
+#include "controls/report_list.h"
 #include "harness/controls_reader.h"
 #include "host/ui_dump.h"
+#include "pages/processes.h"
 
 namespace kv::test {
 
@@ -99,10 +104,62 @@ std::size_t VisibleTopLevels(ProgramHarness& h) {
   return n;
 }
 
+// A child of the soak's own, for the terminate command to be asked about and declined: were
+// anything to go wrong, the only process at stake is this one.
+class Sleeper {
+ public:
+  Sleeper() {
+    char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("100000"), nullptr};
+    if (posix_spawn(&pid_, "/bin/sleep", nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+  }
+  ~Sleeper() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Sleeper(const Sleeper&) = delete;
+  Sleeper& operator=(const Sleeper&) = delete;
+  pid_t pid() const { return pid_; }
+  bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The tray entry of the program's window, in screen coordinates (the dump gives the tray in
+// the taskbar's own).
+bool TrayEntry(ProgramHarness& h, RECT& out) {
+  nlohmann::json dump = DumpUi(h.platform());
+  POINT origin{};
+  for (const auto& w : dump["windows"]) {
+    if (w["class"] == "HHTaskBar") origin = {w["rect"][0].get<int>(), w["rect"][1].get<int>()};
+  }
+  for (const auto& e : dump["taskbar"]["tray"]["entries"]) {
+    if (e["window"].is_object() && e["window"]["class"] == "Velquor Kestrovan") {
+      const auto& r = e["rect"];
+      out = {r[0].get<int>() + origin.x, r[1].get<int>() + origin.y, r[2].get<int>() + origin.x,
+             r[3].get<int>() + origin.y};
+      return true;
+    }
+  }
+  return false;
+}
+
+// A button of the open message box, by its identifier.
+bool TapBoxButton(ProgramHarness& h, int id) {
+  HWND box = h.FindTopLevel(u"#MessageBox");
+  HWND button = box != nullptr ? GetDlgItem(box, id) : nullptr;
+  if (button == nullptr) return false;
+  TapWindow(h, button);
+  return true;
+}
+
 struct Soaker {
   ProgramHarness& h;
   const SoakOptions& options;
   SoakResult& result;
+  Sleeper sleeper;
 
   bool Fail(const std::string& what) {
     if (result.failure.empty()) result.failure = what;
@@ -150,6 +207,37 @@ struct Soaker {
     return VisibleTopLevels(h) == before || Fail(name + ": Esc did not close its window");
   }
 
+  // Hide in tray, then a tap on the tray entry brings the window back.
+  bool CycleTray() {
+    if (!TapButton(h, CmdHideInTray) || IsWindowVisible(h.MainWindow()))
+      return Fail("Hide in tray did not hide the window");
+    RECT entry{};
+    if (!TrayEntry(h, entry)) return Fail("no tray entry");
+    h.driver().Tap((entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2);
+    return IsWindowVisible(h.MainWindow()) || Fail("the tray entry did not bring the window back");
+  }
+
+  // On the Processes page: the soak's own child chosen, the terminate command asked for and
+  // declined in its confirmation box. The command is only asked for once the program's
+  // choice is known to be that child.
+  bool CycleTerminateDeclined() {
+    if (CurrentPage != PageProcesses && !SelectPage(PageProcesses)) return false;
+    int row = ListRowWithParam(MainList.window, sleeper.pid());
+    if (row < 0) {
+      h.driver().Wait(RefreshPeriodMs);
+      row = ListRowWithParam(MainList.window, sleeper.pid());
+    }
+    if (row < 0) return Fail("the soak's child is not listed");
+    TapListRow(h, MainList.window, row);
+    if (SelectedProcessId != static_cast<DWORD>(sleeper.pid()))
+      return Fail("the soak's child was not chosen");
+    if (!TapButton(h, CmdTerminateProcess) || h.FindTopLevel(u"#MessageBox") == nullptr)
+      return Fail("the terminate command asked nothing");
+    if (!TapBoxButton(h, IDNO) || h.FindTopLevel(u"#MessageBox") != nullptr)
+      return Fail("the confirmation was not declined");
+    return sleeper.Running() || Fail("the declined process ended");
+  }
+
   bool CycleEverything(int cycles) {
     for (int i = 0; i < cycles; ++i) {
       for (int title = 0; title < TitleCount(h); ++title) {
@@ -157,7 +245,9 @@ struct Soaker {
         ++result.cycles;
       }
       if (!CycleLanguage()) return false;
-      ++result.cycles;
+      if (!CycleTray()) return false;
+      if (!CycleTerminateDeclined()) return false;
+      result.cycles += 3;
       for (int command : kDialogCommands) {
         if (!CycleDialog(command)) return false;
         ++result.cycles;
@@ -196,7 +286,11 @@ long ResidentKb() {
 
 SoakResult RunSoak(ProgramHarness& h, const SoakOptions& options) {
   SoakResult result;
-  Soaker s{h, options, result};
+  Soaker s{h, options, result, {}};
+  if (!s.sleeper.Running()) {
+    result.failure = "the soak's child did not start";
+    return result;
+  }
   TimerCounter::Attach(h.MainWindow());
   // A first round of everything, so that what is made once and kept (fonts, caches, the
   // host's first readings) is there before counting starts.
