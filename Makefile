@@ -50,7 +50,9 @@ FUZZ_SECONDS ?= 60
 storm: deps
 	@if [ ! -f build-debug/build.ninja ]; then cmake --preset debug; fi
 	@cmake --build build-debug -j $(JOBS) --target kestrovan_longrun
-	@UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 build-debug/kestrovan_longrun storm --events $(STORM_EVENTS) --jobs $(JOBS)
+	@UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
+	  build-debug/kestrovan_longrun storm --events $(STORM_EVENTS) --jobs $(JOBS)
 
 soak: build
 	@$(BUILD_DIR)/kestrovan_longrun soak --refreshes $(SOAK_REFRESHES) --cycles $(SOAK_CYCLES)

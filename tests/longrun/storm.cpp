@@ -171,7 +171,7 @@ POINT PointIn(const Rect& r, Rng& rng) {
   return {Uniform(rng, r.left, r.right - 1), Uniform(rng, r.top, r.bottom - 1)};
 }
 
-POINT Anywhere(ProgramHarness& h, Rng& rng) {
+POINT Anywhere(Rng& rng) {
   int w = GetSystemMetrics(SM_CXSCREEN), ht = GetSystemMetrics(SM_CYSCREEN);
   // A little past the edges too: the screen's outside is input a presenter can send.
   return {Uniform(rng, -4, w + 3), Uniform(rng, -4, ht + 3)};
@@ -184,7 +184,7 @@ bool Inside(const Rect& r, POINT p) {
 POINT Aim(ProgramHarness& h, Rng& rng) {
   constexpr int kTries = 8;
   Targets targets = OnScreenNow(h, rng);
-  if (targets.aims.empty() || Chance(rng, 10)) return Anywhere(h, rng);
+  if (targets.aims.empty() || Chance(rng, 10)) return Anywhere(rng);
   POINT p{};
   for (int attempt = 0; attempt < kTries; ++attempt) {
     auto pick =
@@ -228,74 +228,87 @@ std::u16string RandomText(Rng& rng) {
   return text;
 }
 
-std::string Describe(const char* what, POINT p) {
-  return std::string(what) + " " + std::to_string(p.x) + " " + std::to_string(p.y);
+// One event: what it is, for the trace, and how to carry it out.
+struct Event {
+  std::string description;
+  std::function<void(Driver&)> run;
+};
+
+Event TapAt(const char* what, POINT p) {
+  return {std::string(what) + " " + std::to_string(p.x) + " " + std::to_string(p.y),
+          [p](Driver& d) { d.Tap(p.x, p.y); }};
 }
 
-// One random event, carried out; returns what it was.
-std::string OneEvent(ProgramHarness& h, Rng& rng,
-                     const std::function<void(const std::string&)>& announce) {
-  Driver& d = h.driver();
-  int roll = Uniform(rng, 0, 99);
-  if (roll < 40) {
-    POINT p = Aim(h, rng);
-    std::string e = Describe("tap", p);
-    announce(e);
-    d.Tap(p.x, p.y);
-    return e;
-  }
-  if (roll < 50) {
-    POINT p = Anywhere(h, rng);
-    std::string e = Describe("tap", p);
-    announce(e);
-    d.Tap(p.x, p.y);
-    return e;
-  }
-  if (roll < 57) {
-    POINT p = Chance(rng, 70) ? Aim(h, rng) : Anywhere(h, rng);
-    std::string e = Describe("hold", p);
-    announce(e);
-    d.Hold(p.x, p.y);
-    return e;
-  }
-  if (roll < 62) {
-    POINT p = Chance(rng, 50) ? Aim(h, rng) : Anywhere(h, rng);
-    std::string e = Describe("move", p);
-    announce(e);
-    InputEvent move;
-    move.type = InputEvent::Type::PointerMove;
-    move.x = p.x;
-    move.y = p.y;
-    d.display().Inject({move});
-    return e;
-  }
-  if (roll < 84) {
-    std::string e = "key " + RandomKey(rng);
-    announce(e);
-    d.Key(e.substr(4));
-    return e;
-  }
-  if (roll < 89) {
-    std::u16string text = RandomText(rng);
-    std::string e = "type (" + std::to_string(text.size()) + " characters)";
-    announce(e);
-    d.Type(text);
-    return e;
-  }
-  if (roll < 97) {
-    int ms = Chance(rng, 70) ? Uniform(rng, 0, 1000) : Uniform(rng, 0, kLongestWaitMs);
-    std::string e = "wait " + std::to_string(ms);
-    announce(e);
-    d.Wait(static_cast<std::uint64_t>(ms));
-    return e;
-  }
-  // Mostly sizes a handheld or a desktop window could have, now and then the smallest.
+Event AimedTap(ProgramHarness& h, Rng& rng) {
+  return TapAt("tap", Aim(h, rng));
+}
+
+Event NoiseTap(ProgramHarness&, Rng& rng) {
+  return TapAt("tap", Anywhere(rng));
+}
+
+Event HoldSomewhere(ProgramHarness& h, Rng& rng) {
+  POINT p = Chance(rng, 70) ? Aim(h, rng) : Anywhere(rng);
+  return {"hold " + std::to_string(p.x) + " " + std::to_string(p.y),
+          [p](Driver& d) { d.Hold(p.x, p.y); }};
+}
+
+Event MoveSomewhere(ProgramHarness& h, Rng& rng) {
+  POINT p = Chance(rng, 50) ? Aim(h, rng) : Anywhere(rng);
+  return {"move " + std::to_string(p.x) + " " + std::to_string(p.y), [p](Driver& d) {
+            InputEvent move;
+            move.type = InputEvent::Type::PointerMove;
+            move.x = p.x;
+            move.y = p.y;
+            d.display().Inject({move});
+          }};
+}
+
+Event PressKey(ProgramHarness&, Rng& rng) {
+  std::string name = RandomKey(rng);
+  return {"key " + name, [name](Driver& d) { d.Key(name); }};
+}
+
+Event TypeText(ProgramHarness&, Rng& rng) {
+  std::u16string text = RandomText(rng);
+  return {"type (" + std::to_string(text.size()) + " characters)",
+          [text](Driver& d) { d.Type(text); }};
+}
+
+Event WaitAWhile(ProgramHarness&, Rng& rng) {
+  int ms = Chance(rng, 70) ? Uniform(rng, 0, 1000) : Uniform(rng, 0, kLongestWaitMs);
+  return {"wait " + std::to_string(ms),
+          [ms](Driver& d) { d.Wait(static_cast<std::uint64_t>(ms)); }};
+}
+
+// Mostly sizes a handheld or a desktop window could have, now and then the smallest.
+Event ResizeScreen(ProgramHarness&, Rng& rng) {
   int w = Chance(rng, 20) ? Uniform(rng, 64, 160) : Uniform(rng, 200, 1280);
-  int ht = Chance(rng, 20) ? Uniform(rng, 64, 120) : Uniform(rng, 160, 800);
-  std::string e = "resize " + std::to_string(w) + " " + std::to_string(ht);
-  announce(e);
-  d.Resize(w, ht);
-  return e;
+  int h = Chance(rng, 20) ? Uniform(rng, 64, 120) : Uniform(rng, 160, 800);
+  return {"resize " + std::to_string(w) + " " + std::to_string(h),
+          [w, h](Driver& d) { d.Resize(w, h); }};
+}
+
+struct EventKind {
+  int weight;  // out of the sum of all weights
+  Event (*plan)(ProgramHarness&, Rng&);
+};
+
+constexpr EventKind kEventKinds[] = {
+    {40, AimedTap}, {10, NoiseTap}, {7, HoldSomewhere}, {5, MoveSomewhere},
+    {22, PressKey}, {5, TypeText},  {8, WaitAWhile},    {3, ResizeScreen},
+};
+
+Event PlanEvent(ProgramHarness& h, Rng& rng) {
+  int total = 0;
+  for (const EventKind& k : kEventKinds)
+    total += k.weight;
+  int roll = Uniform(rng, 0, total - 1);
+  for (const EventKind& k : kEventKinds) {
+    if (roll < k.weight) return k.plan(h, rng);
+    roll -= k.weight;
+  }
+  return kEventKinds[0].plan(h, rng);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -329,9 +342,9 @@ StormResult RunStorm(ProgramHarness& h, const StormOptions& options) {
   StormResult result;
   Rng rng(options.seed);
   for (int i = 0; i < options.events && !h.finished(); ++i) {
-    OneEvent(h, rng, [&](const std::string& e) {
-      if (options.trace) options.trace(i, e);
-    });
+    Event e = PlanEvent(h, rng);
+    if (options.trace) options.trace(i, e.description);
+    e.run(h.driver());
     result.eventsRun = i + 1;
     CountScreens(h, result.screens);
   }
