@@ -197,14 +197,15 @@ struct Soaker {
     return true;
   }
 
-  // A dialog chosen from the menu: it must open a window of its own, and Esc must close it.
-  bool CycleDialog(int command) {
+  // A dialog chosen from the menu: it must open a window of its own, and the key (Esc for
+  // Cancel, Enter for the default button) must close it.
+  bool CycleDialog(int command, const char* key) {
     std::size_t before = VisibleTopLevels(h);
     std::string name = "command " + std::to_string(command);
     if (!ChooseFromMenu(h, command)) return Fail(name + " not in the menus");
     if (VisibleTopLevels(h) <= before) return Fail(name + " opened no window");
-    h.driver().Key("esc");
-    return VisibleTopLevels(h) == before || Fail(name + ": Esc did not close its window");
+    h.driver().Key(key);
+    return VisibleTopLevels(h) == before || Fail(name + ": " + key + " did not close its window");
   }
 
   // Hide in tray, then a tap on the tray entry brings the window back.
@@ -249,7 +250,7 @@ struct Soaker {
       if (!CycleTerminateDeclined()) return false;
       result.cycles += 3;
       for (int command : kDialogCommands) {
-        if (!CycleDialog(command)) return false;
+        if (!CycleDialog(command, i % 2 == 0 ? "esc" : "enter")) return false;
         ++result.cycles;
       }
     }
@@ -264,7 +265,7 @@ struct Soaker {
   }
 
   // The dialogs the menus open.
-  static inline const std::vector<int> kDialogCommands{};
+  static constexpr int kDialogCommands[] = {CmdOptions, CmdAbout};
 };
 
 }  // namespace

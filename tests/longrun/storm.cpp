@@ -318,14 +318,18 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-// The top-level windows in view, by class and, for a message box, as such.
+// The top-level windows in view, by class and caption, and message boxes as such.
 void CountScreens(ProgramHarness& h, std::map<std::string, int>& screens) {
   user::User* u = h.platform().user;
   if (u == nullptr) return;
   for (HWND top : u->Find(u->desktop())->children) {
     const user::Window* w = u->Find(top);
     if (w == nullptr || !u->IsVisible(*w) || w->cls == nullptr) continue;
-    std::string name = user::MessageBoxMessage(top) ? "message box" : ToUtf8(w->cls->name);
+    std::string name = ToUtf8(w->cls->name);
+    if (user::MessageBoxMessage(top))
+      name = "message box";
+    else if (!w->text.empty() && w->text != w->cls->name)
+      name += " \"" + ToUtf8(w->text) + "\"";
     ++screens[name];
   }
 }
