@@ -23,7 +23,10 @@ TEST(ShortSoak, HandlesEndWhereTheyStartedAndMemoryStaysFlat) {
   // Every kind is counted, so a leak of any kind shows.
   EXPECT_EQ(r.before.size(), kHandleKindCount - 1);
   EXPECT_EQ(r.after, r.before);
+#ifndef __SANITIZE_ADDRESS__
+  // AddressSanitizer holds freed memory back in its quarantine, so there memory is not flat.
   EXPECT_LT(r.rssAfterKb - r.rssBeforeKb, 1024);
+#endif
   EXPECT_EQ(h.Finish(), 0);
 }
 
