@@ -2,14 +2,17 @@
 // seeds, each seed in a child process of its own (the program's state is the process's, as
 // at a real start); `kestrovan_longrun soak` refreshes every page and opens and closes every
 // dialog and menu many times, watching handles and memory.
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -70,20 +73,26 @@ bool Parse(int argc, char** argv, Options& o) {
   return o.mode == "storm" || o.mode == "soak";
 }
 
+// What a seed's child shares with the runner: the event it is at, so that a crash is named
+// with the event that caused it, and how many it ran.
+struct SeedProgress {
+  int current = -1;
+  int run = 0;
+};
+
 // One seed in this process: 0 when the program survived and answered the close with 0.
-int StormSeed(std::uint64_t seed, int events, bool trace, int& eventsRun) {
+int StormSeed(std::uint64_t seed, int events, bool trace, SeedProgress& progress) {
   ProgramHarness h;
   h.Start(kv::test::StormStart());
   StormOptions options;
   options.seed = seed;
   options.events = events;
-  if (trace) {
-    options.trace = [](int index, const std::string& e) {
-      std::fprintf(stderr, "event %d: %s\n", index, e.c_str());
-    };
-  }
+  options.trace = [&progress, trace](int index, const std::string& e) {
+    progress.current = index;
+    if (trace) std::fprintf(stderr, "event %d: %s\n", index, e.c_str());
+  };
   StormResult r = RunStorm(h, options);
-  eventsRun = r.eventsRun;
+  progress.run = r.eventsRun;
   if (trace) {
     for (const auto& [screen, count] : r.screens)
       std::fprintf(stderr, "in view after %d events: %s\n", count, screen.c_str());
@@ -103,30 +112,23 @@ int StormSeed(std::uint64_t seed, int events, bool trace, int& eventsRun) {
 
 struct Child {
   std::uint64_t seed;
-  int pipe;  // where the child reports how many events it ran
+  SeedProgress* progress;  // shared with the child
 };
 
 // Starts one seed in a child process.
 bool LaunchSeed(std::uint64_t seed, int events, std::map<pid_t, Child>& running) {
-  int fds[2];
-  if (pipe(fds) != 0) return false;
+  void* shared = mmap(nullptr, sizeof(SeedProgress), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) return false;
+  auto* progress = new (shared) SeedProgress;
   std::fflush(nullptr);
   pid_t child = fork();
   if (child < 0) {
-    close(fds[0]);
-    close(fds[1]);
+    munmap(shared, sizeof(SeedProgress));
     return false;
   }
-  if (child == 0) {
-    close(fds[0]);
-    int run = 0;
-    int code = StormSeed(seed, events, false, run);
-    if (write(fds[1], &run, sizeof run) != sizeof run) code = 1;
-    close(fds[1]);
-    std::exit(code);
-  }
-  close(fds[1]);
-  running[child] = {seed, fds[0]};
+  if (child == 0) std::exit(StormSeed(seed, events, false, *progress));
+  running[child] = {seed, progress};
   return true;
 }
 
@@ -138,16 +140,18 @@ bool CollectSeed(int events, std::map<pid_t, Child>& running, long long& total) 
   if (it == running.end()) return false;
   Child c = it->second;
   running.erase(it);
-  int run = 0;
-  bool reported = read(c.pipe, &run, sizeof run) == sizeof run;
-  close(c.pipe);
-  bool ok = reported && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  total += run;
-  const char* how = ok ? "ok" : WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "failed";
-  std::printf("seed %llu: %d events, %s\n", static_cast<unsigned long long>(c.seed), run, how);
-  if (!ok) {
-    std::printf("replay: kestrovan_longrun storm --seed %llu --events %d --trace\n",
-                static_cast<unsigned long long>(c.seed), events);
+  SeedProgress progress = *c.progress;
+  munmap(c.progress, sizeof(SeedProgress));
+  bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  total += ok ? progress.run : progress.current + 1;
+  auto seed = static_cast<unsigned long long>(c.seed);
+  if (ok) {
+    std::printf("seed %llu: %d events, ok\n", seed, progress.run);
+  } else {
+    const char* how = WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "failed";
+    std::printf("seed %llu: %s at event %d\n", seed, how, progress.current);
+    std::printf("replay: kestrovan_longrun storm --seed %llu --events %d --trace\n", seed,
+                std::min(events, progress.current + 1));
   }
   std::fflush(stdout);
   return ok;
@@ -155,10 +159,10 @@ bool CollectSeed(int events, std::map<pid_t, Child>& running, long long& total) 
 
 int Storm(const Options& o) {
   if (o.oneSeed >= 0) {
-    int run = 0;
-    int code =
-        StormSeed(static_cast<std::uint64_t>(o.oneSeed), static_cast<int>(o.events), o.trace, run);
-    std::printf("seed %lld: %d events, %s\n", o.oneSeed, run, code == 0 ? "ok" : "failed");
+    SeedProgress progress;
+    int code = StormSeed(static_cast<std::uint64_t>(o.oneSeed), static_cast<int>(o.events), o.trace,
+                         progress);
+    std::printf("seed %lld: %d events, %s\n", o.oneSeed, progress.run, code == 0 ? "ok" : "failed");
     return code;
   }
   // Seeds are started while the events they will run, with those of the seeds running, fall
