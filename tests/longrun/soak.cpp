@@ -208,6 +208,26 @@ struct Soaker {
     return VisibleTopLevels(h) == before || Fail(name + ": " + key + " did not close its window");
   }
 
+  // The colour picker from one of the Colours dialog's four colour buttons in turn, closed
+  // by Esc and by Enter (choosing the colour it opened with) in turn, then the Colours dialog
+  // closed by Esc.
+  bool CyclePicker(int cycle) {
+    constexpr int kColourButtons[] = {1019, 1020, 1021, 1022};
+    std::size_t before = VisibleTopLevels(h);
+    if (!ChooseFromMenu(h, CmdColours) || VisibleTopLevels(h) != before + 1)
+      return Fail("the Colours dialog did not open");
+    HWND colours = GetActiveWindow();
+    HWND button = GetDlgItem(colours, kColourButtons[cycle % 4]);
+    if (button == nullptr) return Fail("no colour button in the Colours dialog");
+    TapWindow(h, button);
+    if (VisibleTopLevels(h) != before + 2 || GetActiveWindow() == colours)
+      return Fail("the colour picker did not open");
+    h.driver().Key(cycle % 2 == 0 ? "esc" : "enter");
+    if (GetActiveWindow() != colours) return Fail("the colour picker did not close");
+    h.driver().Key("esc");
+    return VisibleTopLevels(h) == before || Fail("the Colours dialog did not close");
+  }
+
   // Hide in tray, then a tap on the tray entry brings the window back.
   bool CycleTray() {
     if (!TapButton(h, CmdHideInTray) || IsWindowVisible(h.MainWindow()))
@@ -248,7 +268,8 @@ struct Soaker {
       if (!CycleLanguage()) return false;
       if (!CycleTray()) return false;
       if (!CycleTerminateDeclined()) return false;
-      result.cycles += 3;
+      if (!CyclePicker(i)) return false;
+      result.cycles += 4;
       for (int command : kDialogCommands) {
         if (!CycleDialog(command, i % 2 == 0 ? "esc" : "enter")) return false;
         ++result.cycles;
@@ -265,7 +286,7 @@ struct Soaker {
   }
 
   // The dialogs the menus open.
-  static constexpr int kDialogCommands[] = {CmdOptions, CmdAbout};
+  static constexpr int kDialogCommands[] = {CmdOptions, CmdAbout, CmdColours};
 };
 
 }  // namespace
