@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -234,6 +235,14 @@ struct Event {
   std::function<void(Driver&)> run;
 };
 
+InputEvent Pointer(InputEvent::Type type, POINT p) {
+  InputEvent e;
+  e.type = type;
+  e.x = p.x;
+  e.y = p.y;
+  return e;
+}
+
 Event TapAt(const char* what, POINT p) {
   return {std::string(what) + " " + std::to_string(p.x) + " " + std::to_string(p.y),
           [p](Driver& d) { d.Tap(p.x, p.y); }};
@@ -255,12 +264,27 @@ Event HoldSomewhere(ProgramHarness& h, Rng& rng) {
 
 Event MoveSomewhere(ProgramHarness& h, Rng& rng) {
   POINT p = Chance(rng, 50) ? Aim(h, rng) : Anywhere(rng);
-  return {"move " + std::to_string(p.x) + " " + std::to_string(p.y), [p](Driver& d) {
-            InputEvent move;
-            move.type = InputEvent::Type::PointerMove;
-            move.x = p.x;
-            move.y = p.y;
-            d.display().Inject({move});
+  return {"move " + std::to_string(p.x) + " " + std::to_string(p.y),
+          [p](Driver& d) { d.display().Inject({Pointer(InputEvent::Type::PointerMove, p)}); }};
+}
+
+// Pressed on something, moved in a few steps and let go: a caption dragged, a colour field
+// stroked, a selection swept.
+Event DragSomewhere(ProgramHarness& h, Rng& rng) {
+  constexpr int kSteps = 4;
+  POINT from = Aim(h, rng);
+  POINT to = Chance(rng, 50) ? Aim(h, rng) : Anywhere(rng);
+  return {"drag " + std::to_string(from.x) + " " + std::to_string(from.y) + " to " +
+              std::to_string(to.x) + " " + std::to_string(to.y),
+          [from, to](Driver& d) {
+            std::deque<InputEvent> events{Pointer(InputEvent::Type::PointerDown, from)};
+            for (int step = 1; step <= kSteps; ++step) {
+              POINT p{from.x + (to.x - from.x) * step / kSteps,
+                      from.y + (to.y - from.y) * step / kSteps};
+              events.push_back(Pointer(InputEvent::Type::PointerMove, p));
+            }
+            events.push_back(Pointer(InputEvent::Type::PointerUp, to));
+            d.display().Inject(events);
           }};
 }
 
