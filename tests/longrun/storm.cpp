@@ -319,7 +319,7 @@ struct EventKind {
 };
 
 constexpr EventKind kEventKinds[] = {
-    {40, AimedTap}, {10, NoiseTap}, {7, HoldSomewhere}, {5, MoveSomewhere},
+    {40, AimedTap}, {10, NoiseTap}, {7, HoldSomewhere}, {5, MoveSomewhere}, {3, DragSomewhere},
     {22, PressKey}, {5, TypeText},  {8, WaitAWhile},    {3, ResizeScreen},
 };
 
