@@ -425,7 +425,9 @@ TEST_F(DialogsTest, TheDialogsFitTheScreenAndShowEachTextWhole) {
       for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
         bool narrowedByTemplate =
             command == CmdColours && GetDlgCtrlID(c) == 1011 && language == LanguageEnglish;
-        if (IsTextStatic(c) && !narrowedByTemplate) EXPECT_TRUE(TextFits(c)) << ToUtf8(h.Text(c));
+        if (IsTextStatic(c) && !narrowedByTemplate) {
+          EXPECT_TRUE(TextFits(c)) << ToUtf8(h.Text(c));
+        }
       }
       h.driver().Key("escape");
       EXPECT_EQ(h.FindTopLevel(u"Dialog"), nullptr);
