@@ -7,7 +7,7 @@ ARGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps configure build run test bench install package clean storm soak fuzz
+.PHONY: all deps configure build run test bench install package screenshots clean storm soak fuzz
 
 all: build
 
@@ -36,6 +36,10 @@ install: build
 # The Debian package, build/kestrovan_VERSION_ARCH.deb.
 package: build
 	@cd $(BUILD_DIR) && cpack
+
+# The README's pictures of the handheld profile, made by the program into docs/.
+screenshots: build
+	@tools/screenshots.sh $(BUILD_DIR)/kestrovan docs
 
 clean:
 	@rm -rf $(BUILD_DIR)

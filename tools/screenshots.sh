@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The README's pictures, made by the program itself: the handheld profile's pages, menus and
+# dialogs, each taken by a headless run following a script.
+#
+#   tools/screenshots.sh EXE [OUT_DIR]      (default OUT_DIR: docs/)
+set -euo pipefail
+
+exe=$(realpath "$1")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+out=$(realpath -m "${2:-$here/docs}")
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# One picture: its file name under OUT_DIR, then the script lines that lead to it from a fresh
+# start of the program on the handheld.
+shot() {
+  local name=$1
+  shift
+  {
+    printf '%s\n' "$@"
+    printf 'screenshot %s\n' "$out/$name.png"
+  } >"$work/$name.script"
+  rm -rf "$work/root"
+  env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --device "$here/profiles/handheld.json" \
+    --root "$work/root" --script "$work/$name.script" \
+    || { echo "screenshots: $name failed" >&2; exit 1; }
+  echo "$out/$name.png"
+}
+
+# The tree's categories, from the top.
+shot page-power
+shot page-system 'tap 80 71'
+shot page-memory 'tap 80 89'
+shot page-storage-cards 'tap 90 107'
+shot page-local-settings 'tap 90 125'
+shot page-processes 'tap 80 143'
+shot page-power-czech 'tap 187 12'
+shot menu-settings 'tap 100 12'
+shot terminate-confirm 'tap 80 143' 'tap 250 91' 'tap 311 12'
