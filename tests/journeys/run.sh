@@ -17,11 +17,14 @@
 #   #: look NAME [X Y W H]     the screen (or that part of it) is seen here: the twin writes
 #                              NAME.png and NAME.json, the window must come to show the same
 #   #: expect NAME JQ          JQ (with the words of journey.jq) holds on the twin's NAME.json
-#   #: browsed TEXT            the stub browser was asked to open a file ending in TEXT
+#   #: browsed TEXT            in the window run, the stub browser was asked to open a file
+#                              ending in TEXT (the twin only records such requests, in its
+#                              dumps)
 #   #: file PATH BYTES         when the run has ended, the device file PATH has BYTES bytes
 #   #: restart                 the run has ended (the journey exits the program before this);
 #                              the program is started again on the same device root
-# Each run of the program must end with exit status 0.
+# Each run of the program must end with exit status 0. Exit status 77: the journey cannot be
+# played here (a child without process namespaces).
 set -euo pipefail
 
 exe=$(realpath "$1")
@@ -78,6 +81,11 @@ segment_lines() {
 
 mkdir -p "$work/bin"
 if [ -n "$child" ]; then
+  if ! unshare --user --map-root-user --pid --fork --mount-proc -- true 2>/dev/null; then
+    echo "SKIP: journey $name needs a process namespace (unshare --user --pid), which this" \
+      "machine does not allow" >&2
+    exit 77
+  fi
   cp "$(command -v sleep)" "$work/bin/$child"
 fi
 if [ -n "$browser" ]; then
@@ -157,13 +165,14 @@ play_twin() {  # segment
   check_files "$1" "$twin/root"
 }
 
-check_expectations() {
+check_expectations() {  # twin|window
   local line look expr result
   while IFS= read -r line; do
     read -r -a w <<<"$line" || true
     [ "${w[0]:-}" = "#:" ] || continue
     case "${w[1]}" in
       expect)
+        [ "$1" = twin ] || continue
         look=${w[2]}
         expr=$(sed -E 's/^#:[[:space:]]+expect[[:space:]]+[^[:space:]]+[[:space:]]+//' <<<"$line")
         step="look $look, expecting $expr"
@@ -173,6 +182,7 @@ check_expectations() {
         [ "$result" = true ] || fail "it is $result"
         ;;
       browsed)
+        [ "$1" = window ] || continue
         step="the help request"
         grep -q -- "${w[2]}\$" "$work/browsed.txt" 2>/dev/null \
           || fail "the browser was not asked to open ...${w[2]} (it got: $(cat "$work/browsed.txt" 2>/dev/null))"
@@ -200,7 +210,6 @@ start_display() {
 
 start_window() {  # segment
   step="window run $1, starting"
-  rm -f "$work/window.log"
   (cd "$work" && export PATH="$work/bin:$PATH" && launch --device "$device" --root "$work/window/root" \
     --scale "$scale") >>"$work/window$1.log" 2>&1 &
   app=$!
@@ -284,11 +293,14 @@ look() {  # name [x y w h]
 }
 
 wait_for_end() {  # segment
-  local status=0 deadline=$((SECONDS + 15)) pid
+  local status=0 deadline=$((SECONDS + 15)) pid switched_off=""
   step="window run $1, ending"
   while kill -0 "$app" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
-    # A run the journey did not end itself ends as the twin's does, switched off.
-    if [ $((deadline - SECONDS)) -le 10 ] && pid=$(program_pid "$app"); then kill -TERM "$pid"; fi
+    # A run the journey does not end itself ends as the twin's does, switched off.
+    if [ -z "$switched_off" ] && [ $((deadline - SECONDS)) -le 12 ] && pid=$(program_pid "$app"); then
+      kill -TERM "$pid"
+      switched_off=yes
+    fi
     sleep 0.1
   done
   kill -0 "$app" 2>/dev/null && fail "the program did not end"
@@ -325,7 +337,7 @@ play_window() {  # segment
 
 if [ "$mode" != window ]; then
   for s in $(seq "$segments"); do play_twin "$s"; done
-  check_expectations
+  check_expectations twin
 fi
 if [ "$mode" != twin ]; then
   [ -n "$(ls "$twin"/*.png 2>/dev/null)" ] || { step="window"; fail "no twin to compare with"; }
@@ -333,6 +345,6 @@ if [ "$mode" != twin ]; then
   rm -f "$work/browsed.txt"
   start_display
   for s in $(seq "$segments"); do play_window "$s"; done
-  [ -z "$browser" ] || check_expectations
+  [ -z "$browser" ] || check_expectations window
 fi
 echo "journey $name: passed ($mode)"
