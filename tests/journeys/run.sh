@@ -184,8 +184,13 @@ check_expectations() {  # twin|window
       browsed)
         [ "$1" = window ] || continue
         step="the help request"
-        grep -q -- "${w[2]}\$" "$work/browsed.txt" 2>/dev/null \
-          || fail "the browser was not asked to open ...${w[2]} (it got: $(cat "$work/browsed.txt" 2>/dev/null))"
+        # The browser is started and not waited for; it may still be on its way.
+        local deadline=$((SECONDS + 5))
+        until grep -q -- "${w[2]}\$" "$work/browsed.txt" 2>/dev/null; do
+          [ $SECONDS -lt $deadline ] \
+            || fail "the browser was not asked to open ...${w[2]} (it got: $(cat "$work/browsed.txt" 2>/dev/null))"
+          sleep 0.1
+        done
         ;;
     esac
   done <"$journey"
