@@ -187,6 +187,10 @@ void Driver::Tap(int x, int y) {
                    PointerEvent(InputEvent::Type::PointerUp, x, y, 0)});
 }
 
+void Driver::Move(int x, int y) {
+  display_.Inject({PointerEvent(InputEvent::Type::PointerMove, x, y, 0)});
+}
+
 void Driver::Hold(int x, int y) {
   display_.Inject({PointerEvent(InputEvent::Type::PointerDown, x, y, 1)});
   display_.Advance(kHoldMs);

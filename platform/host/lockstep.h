@@ -66,6 +66,8 @@ class Driver {
   explicit Driver(LockstepDisplay& display) : display_(display) {}
   void Tap(int x, int y);
   void Hold(int x, int y);  // tap-and-hold: the platform reports it as a right click
+  // The pointer moved there with no button down, as a mouse does before it clicks.
+  void Move(int x, int y);
   // A key by name, with modifiers: "alt+/", "alt+f4", "enter", "down", "a", "shift+tab".
   // False when the name is not known.
   bool Key(const std::string& name);

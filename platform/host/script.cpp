@@ -70,6 +70,13 @@ bool Hold(const ScriptLine& line, Context& c) {
   return true;
 }
 
+bool Move(const ScriptLine& line, Context& c) {
+  long long x, y;
+  if (!Point(line, c, x, y)) return false;
+  c.driver.Move(static_cast<int>(x), static_cast<int>(y));
+  return true;
+}
+
 bool Key(const ScriptLine& line, Context& c) {
   if (line.words.size() != 1 || !c.driver.Key(line.words[0])) {
     c.error = "unknown key";
@@ -120,10 +127,11 @@ struct Verb {
   Action action;
 };
 
-constexpr std::array<Verb, 9> kVerbs{{
+constexpr std::array<Verb, 10> kVerbs{{
     {"wait", Wait},
     {"tap", Tap},
     {"hold", Hold},
+    {"move", Move},
     {"key", Key},
     {"type", Type},
     {"resize", Resize},

@@ -2,6 +2,7 @@
 //   wait MS          let MS milliseconds pass (timers run at their times)
 //   tap X Y          tap the screen at device pixel X, Y
 //   hold X Y         tap and hold (reported as a right click)
+//   move X Y         move the pointer there with no button down (a mouse hovering)
 //   key NAME         press and release a key, e.g. "enter", "down", "alt+/", "alt+f4"
 //   type TEXT        type the rest of the line
 //   resize W H       change the screen's size

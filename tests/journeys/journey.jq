@@ -32,8 +32,16 @@ def open_menu_texts: [open_menus[0].menu[] | select(.separator | not) | .text];
 
 # Top-level windows other than the program's, the taskbar and menus: message boxes, dialogs.
 def popups: [.windows[] | select(.class != "HHTaskBar" and .class != "#32768" and
+                                 .class != "tooltips_class32" and
                                  (.text != "Velquor Kestrovan" or .class != "Velquor Kestrovan"))];
+def window_titled($title): [.windows[] | select(.text == $title)][0];
+def control($title; $id): [window_titled($title) | .children[] | select(.id == $id)][0];
 def texts_of($w): [$w | .. | objects | .text? // empty | select(. != "")];
+# Whether a window (the input) or one of its children carries the text.
+def shows($text): ([.. | objects | .text? // empty] | index($text)) != null;
+
+# The tooltip on show, if any: its text.
+def tooltip: [.windows[] | select(.class == "tooltips_class32" and .visible) | .text][0];
 
 # The tray entry of the program.
 def tray_entries: [.taskbar.tray.entries[]];

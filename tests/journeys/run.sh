@@ -17,6 +17,8 @@
 #   #: look NAME [X Y W H]     the screen (or that part of it) is seen here: the twin writes
 #                              NAME.png and NAME.json, the window must come to show the same
 #   #: expect NAME JQ          JQ (with the words of journey.jq) holds on the twin's NAME.json
+#   #: pixel NAME X Y RRGGBB   the twin's NAME.png has that colour at device pixel X, Y (and
+#                              so, by the look, has the window)
 #   #: browsed TEXT            in the window run, the stub browser was asked to open a file
 #                              ending in TEXT (the twin only records such requests, in its
 #                              dumps)
@@ -65,7 +67,7 @@ while IFS= read -r line; do
     child) child=${w[2]} ;;
     browser) browser=yes ;;
     restart) segments=$((segments + 1)) ;;
-    look | expect | browsed | file) ;;
+    look | expect | pixel | browsed | file) ;;
     *) step="reading"; fail "unknown directive: $line" ;;
   esac
 done <"$journey"
@@ -146,12 +148,21 @@ check_files() {  # segment root
 twin="$work/twin"
 mkdir -p "$twin"
 
+# Where the window run leaves the pointer after a tap: out of the window past its bottom left
+# corner, which the device sees as a move to the bottom left pixel of its screen.
+rest_x=0
+rest_y=239
+
 play_twin() {  # segment
   local script="$twin/run$1.script" line
   while IFS= read -r line; do
     read -r -a w <<<"$line" || true
     if [ "${w[0]:-}" = "#:" ] && [ "${w[1]:-}" = look ]; then
       printf 'screenshot %s/%s.png\ndump %s/%s.json\n' "$twin" "${w[2]}" "$twin" "${w[2]}"
+    elif [ "${w[0]:-}" = tap ] || [ "${w[0]:-}" = hold ]; then
+      # The window's mouse comes to the point before it presses and leaves afterwards; the
+      # twin's pointer does the same, so that both see the same hovering.
+      printf 'move %s %s\n%s\nmove %s %s\n' "${w[1]}" "${w[2]}" "$line" "$rest_x" "$rest_y"
     else
       printf '%s\n' "$line"
     fi
@@ -180,6 +191,14 @@ check_expectations() {  # twin|window
         result=$(jq -L "$here" "include \"journey\"; $expr" "$twin/$look.json" 2>&1) \
           || fail "jq: $result"
         [ "$result" = true ] || fail "it is $result"
+        ;;
+      pixel)
+        [ "$1" = twin ] || continue
+        look=${w[2]}
+        step="look $look, pixel ${w[3]},${w[4]}"
+        [ -f "$twin/$look.png" ] || fail "the twin took no look called $look"
+        result=$(convert "$twin/$look.png" -format "%[hex:p{${w[3]},${w[4]}}]" info: | cut -c1-6)
+        [ "$result" = "${w[5]^^}" ] || fail "it is $result, not ${w[5]}"
         ;;
       browsed)
         [ "$1" = window ] || continue
@@ -260,12 +279,14 @@ press_key() {
   xdotool key --clearmodifiers "$k"
 }
 
-# Taps at the middle of the device pixel, then takes the pointer out of the window past its
-# bottom left corner, where the device sees it on the taskbar's empty edge, so that no tooltip
-# starts from a pointer left hovering (the twin never hovers).
+# The middle of a device pixel, in the window.
+at() { echo $(($1 * scale + scale / 2)) $(($2 * scale + scale / 2)); }
+
+# Taps at the device pixel, then takes the pointer out of the window past its bottom left
+# corner (the window lies at the top left of the X screen), where the device sees it on the
+# taskbar's empty edge, so that no tooltip starts from a pointer left hovering.
 tap() {  # x y button
-  xdotool mousemove --window "$window" $(($1 * scale + scale / 2)) $(($2 * scale + scale / 2)) \
-    click "$3" mousemove 0 790
+  xdotool mousemove --window "$window" $(at "$1" "$2") click "$3" mousemove 0 799
 }
 
 capture() {  # file
@@ -327,6 +348,7 @@ play_window() {  # segment
       "#"*) ;;
       tap) tap "${w[1]}" "${w[2]}" 1 ;;
       hold) tap "${w[1]}" "${w[2]}" 3 ;;
+      move) xdotool mousemove --window "$window" $(at "${w[1]}" "${w[2]}") ;;
       key) press_key "${w[1]}" ;;
       type) xdotool type --delay 20 "${line#*type }" ;;
       wait) sleep "$(awk -v ms="${w[1]}" 'BEGIN { printf "%.3f", ms / 1000 }')" ;;
