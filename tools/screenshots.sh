@@ -40,3 +40,6 @@ shot menu-settings 'tap 100 12'
 shot terminate-confirm 'tap 80 143' 'tap 250 91' 'tap 311 12'
 shot options 'tap 100 12' 'tap 110 102' 'key tab' 'key tab' 'key right'
 shot about 'tap 150 12' 'tap 160 54'
+shot colours 'tap 100 12' 'tap 100 78'
+# The list's background button opens the picker; a tap on a basic colour chooses a blue.
+shot picker 'tap 100 12' 'tap 100 78' 'tap 388 147' 'tap 171 82'
