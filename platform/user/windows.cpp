@@ -472,7 +472,11 @@ BOOL EnableWindow(HWND window, BOOL enable) {
     if (kv::user::InSubtree(*u, u->impl().capture, window)) u->impl().capture = nullptr;
   }
   u->impl().Send(window, WM_ENABLE, enable ? TRUE : FALSE, 0);
-  if (Window* again = u->Find(window); again != nullptr && u->IsVisible(*again)) {
+  // A control draws its state (greyed text, a dimmed face) and is repainted; a top-level window
+  // shows none, and a repaint would make a modal box's owner rebuild what it shows each time
+  // the box disables and enables it.
+  if (Window* again = u->Find(window);
+      again != nullptr && (again->style & WS_CHILD) != 0 && u->IsVisible(*again)) {
     u->impl().InvalidateWhole(*again);
   }
   return wasDisabled;

@@ -134,6 +134,27 @@ TEST_F(PaintTest, ErasingUsesTheClassBrush) {
   EXPECT_EQ(At(10, 10), kRed);
 }
 
+// A control shows whether it is enabled (greyed text, a dimmed face), so enabling or disabling
+// it repaints it; a top-level window shows no such state, so a modal box that disables and
+// enables its owner repaints nothing of the owner (whose repaint may rebuild what it shows).
+TEST_F(PaintTest, EnablingRepaintsAControlButNoTopLevelWindow) {
+  HWND top = Create(WS_POPUP | WS_VISIBLE, {0, 0, 400, 200});
+  HWND control = Create(WS_CHILD | WS_VISIBLE, {10, 10, 60, 30}, top);
+  Pump();
+  calls_.clear();
+  EnableWindow(top, FALSE);
+  Pump();
+  EnableWindow(top, TRUE);
+  Pump();
+  EXPECT_TRUE(Got(top, {WM_PAINT}).empty());
+  EXPECT_TRUE(Got(control, {WM_PAINT}).empty());
+
+  EnableWindow(control, FALSE);
+  Pump();
+  EXPECT_EQ(Got(control, {WM_PAINT}).size(), 1u);
+  EXPECT_TRUE(Got(top, {WM_PAINT}).empty());
+}
+
 TEST_F(PaintTest, WhatAWindowUncoversIsRepaintedAndNothingElse) {
   struct Case {
     const char* name;
