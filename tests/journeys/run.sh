@@ -13,15 +13,15 @@
 #                              then happen in a small process namespace of their own, so the
 #                              Processes page lists only bash (its first process, which the
 #                              host refuses to end), NAME and the program
-#   #: browser                 a stub browser on PATH records what it is asked to open
 #   #: look NAME [X Y W H]     the screen (or that part of it) is seen here: the twin writes
 #                              NAME.png and NAME.json, the window must come to show the same
 #   #: expect NAME JQ          JQ (with the words of journey.jq) holds on the twin's NAME.json
 #   #: pixel NAME X Y RRGGBB   the twin's NAME.png has that colour at device pixel X, Y (and
 #                              so, by the look, has the window)
-#   #: browsed TEXT            in the window run, the stub browser was asked to open a file
-#                              ending in TEXT (the twin only records such requests, in its
-#                              dumps)
+#   #: browsed TEXT            in the window run, the browser was asked to open a file ending
+#                              in TEXT (the runs find a stub browser on PATH, which records
+#                              what it is asked to open; the twin only records such requests,
+#                              in its dumps)
 #   #: file PATH BYTES         when the run has ended, the device file PATH has BYTES bytes
 #   #: restart                 the run has ended (the journey exits the program before this);
 #                              the program is started again on the same device root
@@ -57,7 +57,6 @@ fail() {
 
 device="$source_root/profiles/handheld.json"
 child=""
-browser=""
 segments=1
 while IFS= read -r line; do
   read -r -a w <<<"$line" || true
@@ -65,7 +64,6 @@ while IFS= read -r line; do
   case "${w[1]:-}" in
     device) [ "${w[2]}" = host ] && device=host || device="$source_root/${w[2]}" ;;
     child) child=${w[2]} ;;
-    browser) browser=yes ;;
     restart) segments=$((segments + 1)) ;;
     look | expect | pixel | browsed | file) ;;
     *) step="reading"; fail "unknown directive: $line" ;;
@@ -90,17 +88,15 @@ if [ -n "$child" ]; then
   fi
   cp "$(command -v sleep)" "$work/bin/$child"
 fi
-if [ -n "$browser" ]; then
-  # The program's shell opens documents with the desktop's opener; this one only writes down
-  # its arguments, one a line.
-  for opener in xdg-open sensible-browser x-www-browser; do
-    cat >"$work/bin/$opener" <<EOF
+# The program's shell opens documents with the desktop's opener; this one only writes down its
+# arguments, one a line, so that no journey starts a real browser.
+for opener in xdg-open sensible-browser x-www-browser; do
+  cat >"$work/bin/$opener" <<EOF
 #!/bin/sh
 for a in "\$@"; do printf '%s\n' "\$a"; done >>"$work/browsed.txt"
 EOF
-    chmod +x "$work/bin/$opener"
-  done
-fi
+  chmod +x "$work/bin/$opener"
+done
 
 # Runs the program with its options in the journey's surroundings, in the foreground.
 launch() {
@@ -372,6 +368,6 @@ if [ "$mode" != twin ]; then
   rm -f "$work/browsed.txt"
   start_display
   for s in $(seq "$segments"); do play_window "$s"; done
-  [ -z "$browser" ] || check_expectations window
+  check_expectations window
 fi
 echo "journey $name: passed ($mode)"
