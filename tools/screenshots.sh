@@ -30,16 +30,16 @@ shot() {
 
 # The tree's categories, from the top.
 shot page-power
-shot page-system 'tap 80 71'
-shot page-memory 'tap 80 89'
-shot page-storage-cards 'tap 90 107'
-shot page-local-settings 'tap 90 125'
-shot page-processes 'tap 80 143'
+shot page-system 'tap 80 68'
+shot page-memory 'tap 80 85'
+shot page-storage-cards 'tap 90 102'
+shot page-local-settings 'tap 90 119'
+shot page-processes 'tap 80 136'
 shot page-power-czech 'tap 187 12'
 shot menu-settings 'tap 100 12'
-shot terminate-confirm 'tap 80 143' 'tap 250 163' 'tap 311 12'
-shot options 'tap 100 12' 'tap 110 102' 'key tab' 'key tab' 'key right'
-shot about 'tap 150 12' 'tap 160 54'
-shot colours 'tap 100 12' 'tap 100 78'
+shot terminate-confirm 'tap 80 136' 'tap 250 172' 'tap 311 12'
+shot options 'tap 100 12' 'tap 110 98' 'key tab' 'key tab' 'key right'
+shot about 'tap 150 12' 'tap 160 52'
+shot colours 'tap 100 12' 'tap 100 75'
 # The list's background button opens the picker; a tap on a basic colour chooses a blue.
-shot picker 'tap 100 12' 'tap 100 78' 'tap 388 147' 'tap 171 82'
+shot picker 'tap 100 12' 'tap 100 75' 'tap 388 143' 'tap 171 82'
