@@ -110,13 +110,37 @@ void SetTextState(HWND b, HDC dc) {
   if (!IsWindowEnabled(b)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
 }
 
+bool IsPushButton(HWND w) {
+  return w != nullptr &&
+         (SendMessageW(w, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+}
+
+// While another push button of the same parent has the focus, that one is the button Enter
+// presses, so it, not the default button, wears the dark frame.
+bool ShowsDefaultFrame(HWND b) {
+  HWND focus = GetFocus();
+  if (focus == b) return true;
+  if (!IsDefault(b)) return false;
+  return focus == nullptr || GetParent(focus) != GetParent(b) || !IsPushButton(focus);
+}
+
+// A push button gaining or losing the focus moves the frame to or from the default button.
+void RepaintDefaultSiblings(HWND b) {
+  HWND parent = GetParent(b);
+  if (parent == nullptr || KindOf(b) != Kind::Push) return;
+  for (HWND c = GetWindow(parent, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (c != b && (SendMessageW(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) != 0)
+      InvalidateRect(c, nullptr, TRUE);
+  }
+}
+
 void PaintPush(HWND b, HDC dc, RECT r) {
   bool pressed = (State(b) & kPressed) != 0;
   HBRUSH face = ParentBrush(b, dc, WM_CTLCOLORBTN);
   FillRect(dc, &r, face);
   std::optional<COLORREF> colour = gdi::BrushColour(face);
   SetWindowLongW(b, kFaceOffset, colour ? static_cast<LONG>(*colour | kFaceKnown) : 0);
-  if (IsDefault(b) || GetFocus() == b) {
+  if (ShowsDefaultFrame(b)) {
     Outline(dc, r, GetSysColorBrush(COLOR_WINDOWFRAME));
     r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
   }
@@ -304,6 +328,7 @@ LRESULT ButtonProc(HWND b, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KILLFOCUS:
       SetFlag(b, kPressed, false);
       InvalidateRect(b, nullptr, TRUE);
+      RepaintDefaultSiblings(b);
       return 0;
     case WM_ENABLE: InvalidateRect(b, nullptr, TRUE); return 0;
     case WM_SETTEXT: {

@@ -440,6 +440,36 @@ TEST_F(DialogTest, APushButtonsFaceIsTheBrushItsParentAnswers) {
   DeleteObject(red);
 }
 
+// The dark frame marks the button Enter presses: the focused push button while one has the
+// focus, the default button otherwise.
+TEST_F(DialogTest, TheDefaultFrameGoesToTheFocusedPushButtonAndComesBack) {
+  TemplateBuilder t(kDialogStyle, u"Frames", 200, 60);
+  t.Button(u"OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 10, 10)
+      .Button(u"Other", 63, BS_PUSHBUTTON | WS_TABSTOP, 60, 10)
+      .Button(u"Box", 64, BS_AUTOCHECKBOX | WS_TABSTOP, 110, 10);
+  LPCDLGTEMPLATEW handle = LoadOne(t);
+  proc_ = EndOnCommand;
+  auto framed = [&](int id) {
+    RECT r;
+    GetWindowRect(GetDlgItem(dialog_, id), &r);
+    return At(r.left, r.top) == GetSysColor(COLOR_WINDOWFRAME);
+  };
+  std::vector<std::pair<bool, bool>> seen;  // OK's frame and the other button's, each step
+  for (int step = 0; step < 3; ++step) {
+    display_.Then([&] {
+      seen.emplace_back(framed(IDOK), framed(63));
+      return Press(VK_TAB);
+    });
+  }
+  display_.Then([&] {
+    EndDialog(dialog_, 1);
+    return std::vector<InputEvent>{};
+  });
+  Run(handle);
+  using Frames = std::vector<std::pair<bool, bool>>;
+  EXPECT_EQ(seen, (Frames{{true, false}, {false, true}, {true, false}}));
+}
+
 TEST_F(DialogTest, StaticPrefixesShowADoubledAmpersandAsOne) {
   TemplateBuilder t(kDialogStyle, u"Prefix", 200, 60);
   t.Item(u"STATIC", u"A && B", 71, SS_LEFT, 5, 5, 80, 10)
