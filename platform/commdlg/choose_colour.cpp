@@ -178,6 +178,11 @@ void OnNumberField(HWND dialog, Picker& p, const NumberField& f, WORD code) {
       Show(dialog, p, f.id);
     }
   } else if (code == EN_KILLFOCUS) {
+    // A field the user cleared and left stands for zero, not for the value it held before.
+    if (GetWindowTextLengthW(field) == 0) {
+      ApplyValue(p, f.value, 0);
+      Show(dialog, p, f.id);
+    }
     p.showing = true;  // the field shows the value in force, held to its range
     SetNumber(dialog, f.id, ValueOf(p, f.value));
     p.showing = false;

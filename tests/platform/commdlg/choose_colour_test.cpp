@@ -161,6 +161,30 @@ TEST_F(ChooseColourTest, TypedValuesSetTheColourAndAreHeldToTheirRangeWhenTheFie
   EXPECT_EQ(hueAfterLeaving, Decimal(ToHsl(RGB(255, 0, 128)).hue));
 }
 
+TEST_F(ChooseColourTest, AFieldLeftEmptyMeansZero) {
+  std::u16string emptied, blueShown;
+  Step([&] {
+    return Then(Then(TapOn(Part(kBlueFieldId)), TapOn(Part(kBlueFieldId))), Typed(u"200"));
+  });
+  Step([&] {
+    return Then(Then(TapOn(Part(kBlueFieldId)), TapOn(Part(kBlueFieldId))), Press(VK_BACK));
+  });
+  Step([&] {
+    emptied = Text(Part(kBlueFieldId));
+    return Press(VK_TAB);
+  });
+  COLORREF swatch = 0;
+  Step([&] {
+    blueShown = Text(Part(kBlueFieldId));
+    swatch = Swatch();
+    return Press(VK_ESCAPE);
+  });
+  EXPECT_FALSE(ChooseColorW(&request_));
+  EXPECT_EQ(emptied, u"");
+  EXPECT_EQ(blueShown, u"0");
+  EXPECT_EQ(swatch, RGB(10, 20, 0));
+}
+
 TEST_F(ChooseColourTest, HueSatAndLumFieldsAndTheFieldAndBarChooseByHueSaturationAndLuminance) {
   COLORREF afterTyping = 0, afterBar = 0;
   int barLum = 0;
