@@ -578,7 +578,7 @@ HWND GetDlgItem(HWND dialog, int id) {
     Window* cw = u->Find(c);
     if (cw != nullptr && cw->id == id) return c;
   }
-  SetError(ERROR_INVALID_PARAMETER);
+  SetError(ERROR_CONTROL_ID_NOT_FOUND);
   return nullptr;
 }
 

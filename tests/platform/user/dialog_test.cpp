@@ -521,6 +521,7 @@ TEST_F(DialogTest, BadTemplatesAndCallsFailCleanly) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
   EXPECT_FALSE(EndDialog(nullptr, 1));
   EXPECT_EQ(GetDlgItem(owner_, 12345), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CONTROL_ID_NOT_FOUND));
 }
 
 }  // namespace
