@@ -9,16 +9,9 @@ source=$(realpath "$2")
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
   command -v "$tool" >/dev/null || { echo "SKIP: no $tool"; exit 77; }
 done
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work"
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_workdir
 
 cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" >cpack.log 2>&1 || { cat cpack.log; fail "cpack failed"; }
 deb=$(echo pkg/kestrovan_*.deb)
@@ -97,19 +90,13 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --device "$work/host.json" --root "$wor
   --screenshot replay.png || fail "the saved profile did not load"
 # The desktop entry's command, on a desktop whose PATH has the unpacked bin/, opens the window.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1600x800x24 -nolisten tcp >xvfb.log 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "Xvfb did not start"
-  exec 3>&-
+  start_xvfb 1600x800
   command=$(sed -n 's/^Exec=//p' "$desktop")
-  DISPLAY=":$(head -n1 "$work/display")" PATH="$work/fs/usr/bin:$PATH" XDG_DATA_HOME="$work/xdg" \
-    $command >app.log 2>&1 &
+  PATH="$work/fs/usr/bin:$PATH" XDG_DATA_HOME="$work/xdg" $command >app.log 2>&1 &
   app=$!
   pids+=($app)
-  DISPLAY=":$(head -n1 "$work/display")" timeout 20 xdotool search --sync --name '^Velquor Kestrovan$' \
-    >/dev/null || fail "the desktop entry's command opened no window"
+  timeout 20 xdotool search --sync --name '^Velquor Kestrovan$' >/dev/null \
+    || fail "the desktop entry's command opened no window"
   kill -TERM "$app"
   wait "$app" || fail "the program exited $? after the quit request"
   [ "$(stat -c %s "$work/xdg/kestrovan/root/Windows/Kestrovan.cfg")" = 84 ] || fail "no settings saved"

@@ -4,29 +4,15 @@
 # title and icon (the desktop entry's StartupWMClass names its class).
 set -euo pipefail
 exe=$(realpath "$1")
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-cd "$work"
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_workdir
 
 # desktop size, the window size the 640 x 240 screen gets on it, and options
 cases=("2600x1000 1920x720" "1000x700 640x240" "2600x1000 1280x480 --scale 2")
 for case in "${cases[@]}"; do
   read -r desktop expected options <<<"$case"
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 "${desktop}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  pids+=($xvfb)
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$work/display")"
-  exec 3>&-
+  start_xvfb "$desktop"
 
   # shellcheck disable=SC2086 # the options are words
   "$exe" --root "$work/root" $options >"$work/app.log" 2>&1 &

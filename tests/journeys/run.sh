@@ -33,6 +33,8 @@ exe=$(realpath "$1")
 journey=$(realpath "$2")
 mode=${3:-both}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=tests/e2e/lib.sh
+source "$here/../e2e/lib.sh"
 source_root=$(cd "$here/../.." && pwd)
 name=$(basename "$journey" .journey)
 
@@ -218,14 +220,8 @@ window=""
 app=""
 
 start_display() {
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1600x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  local _
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   step="starting the X server"
-  [ -s "$work/display" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$work/display")"
+  start_xvfb 1600x800
 }
 
 start_window() {  # segment
