@@ -26,13 +26,11 @@
 #include <vector>
 
 #include "app/state.h"
-#include "base/clock.h"
+#include "bench/list_stage.h"
 #include "controls/report_list.h"
 #include "device/host_device.h"
-#include "host/boot.h"
 #include "pages/labels.h"
 #include "pages/refresh.h"
-#include "res/resources.h"
 
 namespace {
 
@@ -184,44 +182,6 @@ std::size_t RunPs() {
   return lines;
 }
 
-LRESULT CALLBACK ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return DefWindowProcW(w, m, wp, lp);
-}
-
-// The platform on a host device with the main window's list, as the page sees it.
-class Screen {
- public:
-  Screen() {
-    kv::BootConfig config;
-    config.device = kv::MakeHostDevice(kv::ScreenInfo{});
-    config.kernel.rootDir = "/tmp/kestrovan-processes-bench";
-    config.resources = kv::ProgramResources();
-    system_ = std::make_unique<kv::System>(std::move(config), clock_, nullptr);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = ParentProc;
-    wc.lpszClassName = u"ProcessesBenchParent";
-    RegisterClassW(&wc);
-    parent_ = CreateWindowExW(0, u"ProcessesBenchParent", u"", WS_VISIBLE, 0, 0, 640, 214, nullptr,
-                              nullptr, nullptr, nullptr);
-    MainList.Create(parent_, nullptr, 156, 25, LVS_NOSORTHEADER | LVS_SHOWSELALWAYS);
-    MainList.SetWidth(485);
-    MainList.SetHeight(188);
-    MainWindow = parent_;
-    LoadLabels(LanguageEnglish);
-  }
-  // Points the platform at a host whose processes are under root.
-  void Use(const std::string& root) {
-    device_ = std::make_unique<kv::HostDevice>(kv::ScreenInfo{}, kv::HostPaths{.procRoot = root});
-    system_->platform().device = device_.get();
-  }
-
- private:
-  kv::ManualClock clock_;
-  std::unique_ptr<kv::System> system_;
-  std::unique_ptr<kv::HostDevice> device_;
-  HWND parent_ = nullptr;
-};
-
 struct Size {
   const char* name;
   std::size_t children;  // total processes to have running; 0 leaves the machine as it is
@@ -261,9 +221,9 @@ void Floor(benchmark::State& state, Size size) {
 }
 
 void Page(benchmark::State& state, Size size) {
-  static Screen screen;
+  static kv::bench::ListStage screen("/tmp/kestrovan-processes-bench");
   const std::string root = Prepare(size);
-  screen.Use(root);
+  screen.UseProcRoot(root);
   for (auto _ : state) {
     RefreshPage(PageProcesses);
     UpdateWindow(MainList.window);

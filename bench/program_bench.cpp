@@ -8,43 +8,12 @@
 #include <string>
 
 #include "app/state.h"
-#include "base/clock.h"
+#include "bench/list_stage.h"
 #include "controls/report_list.h"
-#include "device/device.h"
-#include "host/boot.h"
 #include "pages/labels.h"
 #include "pages/refresh.h"
-#include "res/resources.h"
 
 namespace {
-
-LRESULT CALLBACK ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return DefWindowProcW(w, m, wp, lp);
-}
-
-struct Device {
-  kv::ManualClock clock;
-  std::unique_ptr<kv::System> system;
-  HWND parent = nullptr;
-
-  Device() {
-    kv::BootConfig config;
-    config.device = kv::MakeHostDevice(kv::ScreenInfo{});
-    config.kernel.rootDir = "/tmp/kestrovan-sort-bench";
-    config.resources = kv::ProgramResources();
-    system = std::make_unique<kv::System>(std::move(config), clock, nullptr);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = ParentProc;
-    wc.lpszClassName = u"SortBenchParent";
-    RegisterClassW(&wc);
-    parent = CreateWindowExW(0, u"SortBenchParent", u"", WS_VISIBLE, 0, 0, 640, 214, nullptr,
-                             nullptr, nullptr, nullptr);
-    MainList.Create(parent, nullptr, 156, 25, LVS_NOSORTHEADER | LVS_SHOWSELALWAYS);
-    MainList.SetWidth(485);
-    // The System page reads the display's capabilities through the main window.
-    MainWindow = parent;
-  }
-};
 
 void Fill(int rows, std::mt19937& random) {
   MainList.Clear();
@@ -60,7 +29,7 @@ void Fill(int rows, std::mt19937& random) {
 }
 
 void SortByName(benchmark::State& state) {
-  static Device device;
+  static kv::bench::ListStage stage("/tmp/kestrovan-sort-bench");
   std::mt19937 random(42);
   NMLISTVIEW click{};
   click.hdr.hwndFrom = MainList.window;
@@ -79,7 +48,7 @@ BENCHMARK(SortByName)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // By page: 0 Power, 1 System, 2 Memory, 3 Storage cards, 4 Local settings.
 void RefreshInformationPage(benchmark::State& state) {
-  static Device device;
+  static kv::bench::ListStage stage("/tmp/kestrovan-sort-bench");
   LoadLabels(1);
   const int page = static_cast<int>(state.range(0));
   for (auto _ : state) {
