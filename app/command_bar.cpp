@@ -1,5 +1,7 @@
 #include "app/command_bar.h"
 
+#include <windows.h>
+
 #include <commctrl.h>
 
 #include "app/settings.h"
@@ -38,20 +40,22 @@ constexpr int HidePositionCzech = 46;
 constexpr int HidePositionOther = 53;
 
 constexpr BilingualText TipTable[CommandTipCount] = {
-    {u"Arr", u"Arr"},
-    {u"Česky", u"Česky"},
-    {u"English", u"English"},
-    {u"Refresh", u"Aktualizovat"},
-    {u"Terminate process", u"Ukončit proces"},
-    {u"Hide in tray", u"Schovat v liště"},
+    {TEXT("Arr"), TEXT("Arr")},
+    {TEXT("Česky"), TEXT("Česky")},
+    {TEXT("English"), TEXT("English")},
+    {TEXT("Refresh"), TEXT("Aktualizovat")},
+    {TEXT("Terminate process"), TEXT("Ukončit proces")},
+    {TEXT("Hide in tray"), TEXT("Schovat v liště")},
 };
 
 // Category names a switch sets, by page (they differ from the creation-time English ones).
 constexpr LPCWSTR SwitchNamesEnglish[CategoryCount] = {
-    u"Power", u"Platform", u"Memory", u"Storage Cards", u"Local Settings", u"Processes",
+    TEXT("Power"),         TEXT("Platform"),       TEXT("Memory"),
+    TEXT("Storage Cards"), TEXT("Local Settings"), TEXT("Processes"),
 };
 constexpr LPCWSTR SwitchNamesCzech[CategoryCount] = {
-    u"Napájení", u"Systém", u"Pamět", u"Paměťová média", u"Místní prostředí", u"Procesy",
+    TEXT("Napájení"),       TEXT("Systém"),           TEXT("Pamět"),
+    TEXT("Paměťová média"), TEXT("Místní prostředí"), TEXT("Procesy"),
 };
 
 bool InsertButton(int position, int image, int command) {

@@ -25,7 +25,7 @@ int ActiveSizeUnit;
 
 namespace {
 
-constexpr WCHAR WindowTitle[] = u"Velquor Kestrovan";
+constexpr WCHAR WindowTitle[] = TEXT("Velquor Kestrovan");
 constexpr int SmallIconSize = 16;
 
 void SetSmallIcon(HWND window) {
@@ -40,12 +40,12 @@ constexpr WORD TreeIcons[] = {106, 112, 133, 108, 111, 107, 126};
 
 // Creation-time names, by page.
 constexpr BilingualText CategoryNames[CategoryCount] = {
-    {u"Power", u"Napájení"},
-    {u"System", u"Systém"},
-    {u"Memory", u"Pamět"},
-    {u"Storage cards", u"Paměťová média"},
-    {u"Local settings", u"Místní prostředí"},
-    {u"Processes", u"Procesy"},
+    {TEXT("Power"), TEXT("Napájení")},
+    {TEXT("System"), TEXT("Systém")},
+    {TEXT("Memory"), TEXT("Pamět")},
+    {TEXT("Storage cards"), TEXT("Paměťová média")},
+    {TEXT("Local settings"), TEXT("Místní prostředí")},
+    {TEXT("Processes"), TEXT("Procesy")},
 };
 
 void LoadTreeImages() {
@@ -60,7 +60,7 @@ void LoadTreeImages() {
 }
 
 void AddTreeNodes() {
-  RootNode = MainTree.AddNode(u"PDA", TVI_ROOT, 0, 0);
+  RootNode = MainTree.AddNode(TEXT("PDA"), TVI_ROOT, 0, 0);
   for (int page = 0; page < CategoryCount; ++page) {
     CategoryNodes[page] =
         MainTree.AddNode(CategoryNames[page].In(Settings.language), RootNode, page, page + 1);

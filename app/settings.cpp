@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include <windows.h>
+
 #include <strsafe.h>
 
 SettingsRecord Settings;
@@ -8,11 +10,11 @@ COLORREF CustomColours[CustomColourCount];
 namespace {
 
 constexpr int PathCapacity = 1024;
-constexpr WCHAR ConfigFileName[] = u"\\Kestrovan.cfg";
+constexpr WCHAR ConfigFileName[] = TEXT("\\Kestrovan.cfg");
 // The new file is written beside the old one and then moved over it, so that a save that
 // fails part-way (a full card, a crash) leaves the previous file whole instead of a
 // truncated one whose zeros would read as black on black.
-constexpr WCHAR TemporarySuffix[] = u".tmp";
+constexpr WCHAR TemporarySuffix[] = TEXT(".tmp");
 
 void SetDefaults() {
   Settings.language = 1;
@@ -37,7 +39,7 @@ void BuildConfigFilePath(WCHAR* path, int capacity) {
   GetModuleFileNameW(nullptr, module, PathCapacity);
   int lastBackslash = -1;
   for (int i = 0; module[i] != 0; ++i) {
-    if (module[i] == u'\\') lastBackslash = i;
+    if (module[i] == TEXT('\\')) lastBackslash = i;
   }
   // An executable in the root directory, or a path with no backslash at all, keeps its
   // settings in the root.

@@ -10,8 +10,8 @@ int ActiveLanguage;
 
 namespace {
 
-constexpr WCHAR MutexName[] = u"VelquorKestrovanMutex";
-constexpr WCHAR AlreadyRunningText[] = u"Velquor Kestrovan is already running";
+constexpr WCHAR MutexName[] = TEXT("VelquorKestrovanMutex");
+constexpr WCHAR AlreadyRunningText[] = TEXT("Velquor Kestrovan is already running");
 constexpr int StringCapacity = 100;
 
 }  // namespace

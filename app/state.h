@@ -2,8 +2,9 @@
 // the life of the process, on the one GUI thread.
 #pragma once
 
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 // Interface language: 1 English, 2 Czech.
 enum UiLanguage : int { LanguageEnglish = 1, LanguageCzech = 2 };

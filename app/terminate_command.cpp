@@ -1,6 +1,8 @@
 // The terminate command's two faces, the menu item and the command-bar button, switched
 // together. The bar belongs to the application shell; the Processes page arms and greys the
 // command through this.
+#include <windows.h>
+
 #include <commctrl.h>
 
 #include "app/command_bar.h"

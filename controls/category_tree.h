@@ -3,8 +3,9 @@
 // drawn in the configured colours through custom draw.
 #pragma once
 
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include "controls/control_wrapper.h"
 

@@ -16,7 +16,7 @@ void ControlWrapper::CreateControl(LPCWSTR className, DWORD style, HWND parentWi
   x = newX;
   y = newY;
   parent = parentWindow;
-  window = CreateWindowExW(0, className, u"", style, x, y, width, height, parent, nullptr,
+  window = CreateWindowExW(0, className, TEXT(""), style, x, y, width, height, parent, nullptr,
                            moduleInstance, nullptr);
   instance = moduleInstance;
 }

@@ -11,14 +11,14 @@ namespace {
 
 constexpr DWORD ListStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT;
 constexpr int SortTextCapacity = 254;
-constexpr WCHAR DirectoryMarker[] = u"<DIR>";
+constexpr WCHAR DirectoryMarker[] = TEXT("<DIR>");
 constexpr DWORD PinnedRowTag = 0x0044;
 
 // The rows as they stood when the sort was asked for. The list does not promise consistent
 // answers to requests made while it sorts, so the comparison reads this copy instead; it
 // looks rows up as the list would (the first row carrying a parameter), in constant time.
 struct SortSnapshot {
-  std::unordered_map<LPARAM, std::u16string> firstTextByParam;
+  std::unordered_map<LPARAM, std::basic_string<WCHAR>> firstTextByParam;
 
   void Take(HWND list, int column) {
     firstTextByParam.clear();
@@ -35,7 +35,7 @@ struct SortSnapshot {
       firstTextByParam.try_emplace(item.lParam, text);
     }
   }
-  const std::u16string* Find(LPARAM param) const {
+  const std::basic_string<WCHAR>* Find(LPARAM param) const {
     auto it = firstTextByParam.find(param);
     return it == firstTextByParam.end() ? nullptr : &it->second;
   }
@@ -47,29 +47,31 @@ bool IsPinned(LPARAM param) {
   return (static_cast<DWORD>(param) >> 16) == PinnedRowTag;
 }
 
-int CompareTexts(const std::u16string& a, const std::u16string& b) {
+int CompareTexts(const std::basic_string<WCHAR>& a, const std::basic_string<WCHAR>& b) {
   int c = a.compare(b);
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 // Leading white space, an optional sign, then decimal digits up to the first other character;
 // no digits give 0. Saturates instead of overflowing.
-long long LeadingNumber(const std::u16string& text) {
+long long LeadingNumber(const std::basic_string<WCHAR>& text) {
   std::size_t i = 0;
-  while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
+  while (i < text.size() &&
+         (text[i] == TEXT(' ') || (text[i] >= TEXT('\t') && text[i] <= TEXT('\r'))))
     ++i;
   bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  if (i < text.size() && (text[i] == TEXT('+') || text[i] == TEXT('-')))
+    negative = text[i++] == TEXT('-');
   long long n = 0;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    if (n < 1'000'000'000'000LL) n = n * 10 + (text[i] - u'0');
+  for (; i < text.size() && text[i] >= TEXT('0') && text[i] <= TEXT('9'); ++i) {
+    if (n < 1'000'000'000'000LL) n = n * 10 + (text[i] - TEXT('0'));
   }
   return negative ? -n : n;
 }
 
-int CompareSizes(const std::u16string& a, const std::u16string& b) {
-  bool aDir = a.find(DirectoryMarker) != std::u16string::npos;
-  bool bDir = b.find(DirectoryMarker) != std::u16string::npos;
+int CompareSizes(const std::basic_string<WCHAR>& a, const std::basic_string<WCHAR>& b) {
+  bool aDir = a.find(DirectoryMarker) != std::basic_string<WCHAR>::npos;
+  bool bDir = b.find(DirectoryMarker) != std::basic_string<WCHAR>::npos;
   if (aDir && !bDir) return 2;
   if (bDir && !aDir) return -1;
   if (aDir && bDir) return 0;
@@ -128,7 +130,7 @@ void ReportList::Clear() {
   for (int attempts = ColumnCount + 1; attempts > 0; --attempts) {
     if (SendMessageW(window, LVM_DELETECOLUMN, 1, 0) != 0) --ColumnCount;
   }
-  AddColumn(u"", 0, 0, LVCFMT_LEFT);
+  AddColumn(TEXT(""), 0, 0, LVCFMT_LEFT);
   if (SendMessageW(window, LVM_DELETECOLUMN, 1, 0) != 0) --ColumnCount;
   ColumnCount = 0;
 }
@@ -170,8 +172,8 @@ bool ReportList::DecodeNotification(const NMHDR* notification, int& action, int&
 int CALLBACK CompareRows(LPARAM first, LPARAM second, LPARAM column) {
   if (IsPinned(first) && !IsPinned(second)) return -1;
   if (IsPinned(second) && !IsPinned(first)) return 1;
-  const std::u16string* a = Snapshot.Find(first);
-  const std::u16string* b = Snapshot.Find(second);
+  const std::basic_string<WCHAR>* a = Snapshot.Find(first);
+  const std::basic_string<WCHAR>* b = Snapshot.Find(second);
   if (a == nullptr) return -1;
   if (b == nullptr) return 1;
   switch (column) {

@@ -3,8 +3,9 @@
 // zero-width placeholder column, since column 0 of a list view cannot be deleted.
 #pragma once
 
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include "controls/control_wrapper.h"
 

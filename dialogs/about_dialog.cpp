@@ -12,10 +12,11 @@ constexpr int WebLineId = 1006;
 constexpr int DistributionLineId = 1008;
 
 void ApplyCzechTexts(HWND dialog) {
-  SetWindowTextW(dialog, u"O programu..");
-  SetWindowTextW(GetDlgItem(dialog, FeedbackLineId), u"Připomínky lze posílat na: kv@example.org");
-  SetWindowTextW(GetDlgItem(dialog, WebLineId), u"Další programy lze nalézt na example.org");
-  SetWindowTextW(GetDlgItem(dialog, DistributionLineId), u"");
+  SetWindowTextW(dialog, TEXT("O programu.."));
+  SetWindowTextW(GetDlgItem(dialog, FeedbackLineId),
+                 TEXT("Připomínky lze posílat na: kv@example.org"));
+  SetWindowTextW(GetDlgItem(dialog, WebLineId), TEXT("Další programy lze nalézt na example.org"));
+  SetWindowTextW(GetDlgItem(dialog, DistributionLineId), TEXT(""));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "dialogs/colours_dialog.h"
 
+#include <windows.h>
+
 #include <commdlg.h>
 
 #include "app/state.h"
@@ -34,13 +36,13 @@ struct CzechText {
   LPCWSTR text;
 };
 constexpr CzechText CzechTexts[] = {
-    {IDCANCEL, u"Storno"},   {1012, u"Levá část"},    {1013, u"Pravá část"},
-    {1004, u"Barva textu"},  {1009, u"Barva pozadí"}, {1010, u"Barva textu"},
-    {1011, u"Barva pozadí"},
+    {IDCANCEL, TEXT("Storno")},   {1012, TEXT("Levá část")},    {1013, TEXT("Pravá část")},
+    {1004, TEXT("Barva textu")},  {1009, TEXT("Barva pozadí")}, {1010, TEXT("Barva textu")},
+    {1011, TEXT("Barva pozadí")},
 };
 
 void ApplyCzechTexts(HWND dialog) {
-  SetWindowTextW(dialog, u"Barvy");
+  SetWindowTextW(dialog, TEXT("Barvy"));
   for (const CzechText& t : CzechTexts)
     SetWindowTextW(GetDlgItem(dialog, t.id), t.text);
 }

@@ -1,5 +1,7 @@
 #include "dialogs/help.h"
 
+#include <windows.h>
+
 #include <shellapi.h>
 #include <strsafe.h>
 
@@ -9,8 +11,8 @@
 namespace {
 
 constexpr int HelpPathCapacity = 1024;
-constexpr WCHAR EnglishHelp[] = u"\\kestrovan_en.htp";
-constexpr WCHAR CzechHelp[] = u"\\kestrovan_cz.htp";
+constexpr WCHAR EnglishHelp[] = TEXT("\\kestrovan_en.htp");
+constexpr WCHAR CzechHelp[] = TEXT("\\kestrovan_cz.htp");
 
 }  // namespace
 
@@ -19,7 +21,7 @@ void BuildHelpPath(const WCHAR* modulePath, int language, WCHAR* path, int capac
   StringCchCopyW(folder, HelpPathCapacity, modulePath);
   int lastBackslash = -1;
   for (int i = 0; folder[i] != 0; ++i) {
-    if (folder[i] == u'\\') lastBackslash = i;
+    if (folder[i] == TEXT('\\')) lastBackslash = i;
   }
   // An executable in the root folder has an empty folder part.
   if (lastBackslash <= 0) {
@@ -41,7 +43,7 @@ LRESULT OpenHelp(HWND window) {
   info.cbSize = sizeof info;
   info.fMask = 0;
   info.hwnd = window;
-  info.lpVerb = u"open";
+  info.lpVerb = TEXT("open");
   info.lpFile = document;
   info.lpParameters = nullptr;
   info.nShow = SW_SHOWNORMAL;

@@ -17,9 +17,9 @@ constexpr int MegabytesButtonId = 1003;
 constexpr int UnitButtons[] = {BytesButtonId, KilobytesButtonId, MegabytesButtonId};
 
 void ApplyCzechTexts(HWND dialog) {
-  SetWindowTextW(dialog, u"Možnosti");
-  SetWindowTextW(GetDlgItem(dialog, UnitLabelId), u"Zobrazovat jednotky v ");
-  SetWindowTextW(GetDlgItem(dialog, IDCANCEL), u"Zrušit");
+  SetWindowTextW(dialog, TEXT("Možnosti"));
+  SetWindowTextW(GetDlgItem(dialog, UnitLabelId), TEXT("Zobrazovat jednotky v "));
+  SetWindowTextW(GetDlgItem(dialog, IDCANCEL), TEXT("Zrušit"));
 }
 
 bool IsMarked(HWND dialog, int id) {

@@ -1,5 +1,7 @@
 // The Local settings page: the device's ANSI code page and its system default locale. The
 // labels follow the program's language; the values are the device's own texts.
+#include <windows.h>
+
 #include <strsafe.h>
 
 #include "controls/report_list.h"
@@ -16,20 +18,20 @@ struct CodePageName {
 
 // The device's own texts, as they stand.
 constexpr CodePageName CodePageNames[] = {
-    {874, u"874 - Thai"},
-    {932, u"932 - Japan"},
-    {936, u"874 - Chinese (PRC, Singapore)"},
-    {949, u"949 - Korean"},
-    {950, u"Chinese (Taiwan; Hong Kong SAR, PRC) "},
-    {1200, u"Unicode (BMP of ISO 10646)"},
-    {1250, u"1250 - Windows 3.1 Eastern European"},
-    {1251, u"1251 - Windows 3.1 Cyrillic"},
-    {1252, u"1252 - Windows 3.1 Latin 1 (US, Western Europe)"},
-    {1253, u"1253 - Windows 3.1 Greek"},
-    {1254, u"1254 - Windows 3.1 Turkish"},
-    {1255, u"1255 - Hebrew"},
-    {1256, u"1256 - Arabic"},
-    {1257, u"1257 - Baltic"},
+    {874, TEXT("874 - Thai")},
+    {932, TEXT("932 - Japan")},
+    {936, TEXT("874 - Chinese (PRC, Singapore)")},
+    {949, TEXT("949 - Korean")},
+    {950, TEXT("Chinese (Taiwan; Hong Kong SAR, PRC) ")},
+    {1200, TEXT("Unicode (BMP of ISO 10646)")},
+    {1250, TEXT("1250 - Windows 3.1 Eastern European")},
+    {1251, TEXT("1251 - Windows 3.1 Cyrillic")},
+    {1252, TEXT("1252 - Windows 3.1 Latin 1 (US, Western Europe)")},
+    {1253, TEXT("1253 - Windows 3.1 Greek")},
+    {1254, TEXT("1254 - Windows 3.1 Turkish")},
+    {1255, TEXT("1255 - Hebrew")},
+    {1256, TEXT("1256 - Arabic")},
+    {1257, TEXT("1257 - Baltic")},
 };
 
 struct LocaleRow {
@@ -52,7 +54,7 @@ LPCWSTR CodePageText(UINT codePage, WCHAR (&number)[ValueCapacity]) {
   for (const CodePageName& entry : CodePageNames) {
     if (entry.codePage == codePage) return entry.text;
   }
-  StringCchPrintfW(number, ValueCapacity, u"%u", codePage);
+  StringCchPrintfW(number, ValueCapacity, TEXT("%u"), codePage);
   return number;
 }
 

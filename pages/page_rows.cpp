@@ -1,5 +1,7 @@
 #include "pages/page_rows.h"
 
+#include <windows.h>
+
 #include <commctrl.h>
 #include <strsafe.h>
 
@@ -25,6 +27,6 @@ void SetSizeCells(int row, unsigned long long total, unsigned long long free) {
   MainList.SetCell(row, 2, FormatSize(free, ActiveSizeUnit, size));
   constexpr int PercentCapacity = 24;
   WCHAR percent[PercentCapacity];
-  StringCchPrintfW(percent, PercentCapacity, u"%llu%%", FreePercent(free, total));
+  StringCchPrintfW(percent, PercentCapacity, TEXT("%llu%%"), FreePercent(free, total));
   MainList.SetCell(row, 3, percent);
 }

@@ -1,4 +1,6 @@
 // The Power page: the power supply and the battery, one row a fact.
+#include <windows.h>
+
 #include <strsafe.h>
 
 #include "controls/report_list.h"
@@ -41,7 +43,8 @@ LPCWSTR BackupStatusWord(BYTE flag) {
 }
 
 LPCWSTR ChemistryName(BYTE chemistry) {
-  constexpr LPCWSTR Names[] = {u"Alkaline", u"NICD", u"NIMH", u"LION", u"LIPOLY"};
+  constexpr LPCWSTR Names[] = {TEXT("Alkaline"), TEXT("NICD"), TEXT("NIMH"), TEXT("LION"),
+                               TEXT("LIPOLY")};
   if (chemistry >= 1 && chemistry <= 5) return Names[chemistry - 1];
   return LabelCatalogue.WordUnknown;
 }
@@ -49,7 +52,7 @@ LPCWSTR ChemistryName(BYTE chemistry) {
 // Whole minutes, no unit word; unknown for the "don't know" value.
 LPCWSTR Minutes(DWORD seconds, WCHAR (&text)[ValueCapacity]) {
   if (seconds == Unknown32) return LabelCatalogue.WordUnknown;
-  StringCchPrintfW(text, ValueCapacity, u"%d", seconds / 60);
+  StringCchPrintfW(text, ValueCapacity, TEXT("%d"), seconds / 60);
   return text;
 }
 
@@ -83,13 +86,13 @@ void FillPowerPage() {
   WCHAR percent[ValueCapacity], life[ValueCapacity], fullLife[ValueCapacity],
       voltage[ValueCapacity], current[ValueCapacity], average[ValueCapacity],
       consumed[ValueCapacity], temperature[ValueCapacity], backupVoltage[ValueCapacity];
-  StringCchPrintfW(percent, ValueCapacity, u"%d%%", status.BatteryLifePercent);
-  StringCchPrintfW(voltage, ValueCapacity, u"%d", status.BatteryVoltage);
-  StringCchPrintfW(current, ValueCapacity, u"%lu", status.BatteryCurrent);
-  StringCchPrintfW(average, ValueCapacity, u"%lu", status.BatteryAverageCurrent);
-  StringCchPrintfW(consumed, ValueCapacity, u"%lu", status.BatterymAHourConsumed);
-  StringCchPrintfW(temperature, ValueCapacity, u"%d", status.BatteryTemperature);
-  StringCchPrintfW(backupVoltage, ValueCapacity, u"%d", status.BackupBatteryVoltage);
+  StringCchPrintfW(percent, ValueCapacity, TEXT("%d%%"), status.BatteryLifePercent);
+  StringCchPrintfW(voltage, ValueCapacity, TEXT("%d"), status.BatteryVoltage);
+  StringCchPrintfW(current, ValueCapacity, TEXT("%lu"), status.BatteryCurrent);
+  StringCchPrintfW(average, ValueCapacity, TEXT("%lu"), status.BatteryAverageCurrent);
+  StringCchPrintfW(consumed, ValueCapacity, TEXT("%lu"), status.BatterymAHourConsumed);
+  StringCchPrintfW(temperature, ValueCapacity, TEXT("%d"), status.BatteryTemperature);
+  StringCchPrintfW(backupVoltage, ValueCapacity, TEXT("%d"), status.BackupBatteryVoltage);
   const LPCWSTR values[] = {
       BatteryStatusWord(status.BatteryFlag),
       percent,

@@ -1,5 +1,7 @@
 // The Processes page: one row per process the platform's snapshot lists, in its order, each
 // row carrying its process identifier; and the terminate command that ends the chosen one.
+#include <windows.h>
+
 #include <strsafe.h>
 #include <tlhelp32.h>
 
@@ -13,16 +15,17 @@ DWORD SelectedProcessId;
 
 namespace {
 
-constexpr WCHAR ConfirmCaption[] = u"Velquor Kestrovan";
+constexpr WCHAR ConfirmCaption[] = TEXT("Velquor Kestrovan");
 
 struct Texts {
   LPCWSTR confirm;
   LPCWSTR refused;
 };
 
-constexpr Texts EnglishTexts = {u"Are you sure you want to stop the process?",
-                                u"This process cannot be terminated"};
-constexpr Texts CzechTexts = {u"Opravdu ukončit proces?", u"Tento process nemůže být ukončen"};
+constexpr Texts EnglishTexts = {TEXT("Are you sure you want to stop the process?"),
+                                TEXT("This process cannot be terminated")};
+constexpr Texts CzechTexts = {TEXT("Opravdu ukončit proces?"),
+                              TEXT("Tento process nemůže být ukončen")};
 
 const Texts& MessageTexts() {
   return ActiveLanguage == LanguageEnglish ? EnglishTexts : CzechTexts;
@@ -32,7 +35,7 @@ void AddProcessRow(int row, const PROCESSENTRY32& entry) {
   constexpr int ThreadsCapacity = 16;
   WCHAR threads[ThreadsCapacity];
   MainList.AddRow(row, entry.szExeFile, static_cast<LPARAM>(entry.th32ProcessID));
-  StringCchPrintfW(threads, ThreadsCapacity, u"%d", static_cast<int>(entry.cntThreads));
+  StringCchPrintfW(threads, ThreadsCapacity, TEXT("%d"), static_cast<int>(entry.cntThreads));
   MainList.SetCell(row, 1, threads);
 }
 

@@ -34,7 +34,7 @@ void AddCardRow(int row, const WIN32_FIND_DATAW& card) {
 
 void FillStoragePage() {
   WIN32_FIND_DATAW entry{};
-  const HANDLE search = FindFirstFileW(u"\\Storage Card*", &entry);
+  const HANDLE search = FindFirstFileW(TEXT("\\Storage Card*"), &entry);
   if (search == INVALID_HANDLE_VALUE) return;
   int row = 0;
   bool columnsAdded = false;

@@ -1,5 +1,7 @@
 // The System page: the processor, the operating system, the screen, the device's names, the
 // display's capabilities, the automatic switch-off time and the application address bounds.
+#include <windows.h>
+
 #include <strsafe.h>
 
 #include <cstdint>
@@ -18,21 +20,21 @@ struct NamedValue {
 };
 
 constexpr NamedValue ArchitectureNames[] = {
-    {PROCESSOR_ARCHITECTURE_INTEL, u"Intel"}, {PROCESSOR_ARCHITECTURE_MIPS, u"Mips"},
-    {PROCESSOR_ARCHITECTURE_ALPHA, u"Alpha"}, {PROCESSOR_ARCHITECTURE_PPC, u"PPC"},
-    {PROCESSOR_ARCHITECTURE_SHX, u"SHX"},     {PROCESSOR_ARCHITECTURE_ARM, u"Arm"},
+    {PROCESSOR_ARCHITECTURE_INTEL, TEXT("Intel")}, {PROCESSOR_ARCHITECTURE_MIPS, TEXT("Mips")},
+    {PROCESSOR_ARCHITECTURE_ALPHA, TEXT("Alpha")}, {PROCESSOR_ARCHITECTURE_PPC, TEXT("PPC")},
+    {PROCESSOR_ARCHITECTURE_SHX, TEXT("SHX")},     {PROCESSOR_ARCHITECTURE_ARM, TEXT("Arm")},
 };
 
 constexpr NamedValue ProcessorNames[] = {
-    {PROCESSOR_INTEL_386, u"Intel 386"},
-    {PROCESSOR_INTEL_486, u"Intel 486"},
-    {PROCESSOR_INTEL_PENTIUM, u"Intel Pentium"},
-    {PROCESSOR_MIPS_R4000, u"Mips R4000"},
-    {PROCESSOR_HITACHI_SH3, u"Hitachi SH3"},
-    {PROCESSOR_HITACHI_SH4, u"Hitachi SH4"},
-    {403, u"Pocket PC 403"},
-    {PROCESSOR_STRONGARM, u"StrongArm"},
-    {PROCESSOR_ARM720, u"Arm 720"},
+    {PROCESSOR_INTEL_386, TEXT("Intel 386")},
+    {PROCESSOR_INTEL_486, TEXT("Intel 486")},
+    {PROCESSOR_INTEL_PENTIUM, TEXT("Intel Pentium")},
+    {PROCESSOR_MIPS_R4000, TEXT("Mips R4000")},
+    {PROCESSOR_HITACHI_SH3, TEXT("Hitachi SH3")},
+    {PROCESSOR_HITACHI_SH4, TEXT("Hitachi SH4")},
+    {403, TEXT("Pocket PC 403")},
+    {PROCESSOR_STRONGARM, TEXT("StrongArm")},
+    {PROCESSOR_ARM720, TEXT("Arm 720")},
 };
 
 template <std::size_t N>
@@ -50,7 +52,7 @@ LPCWSTR ArchitectureName(WORD architecture) {
 
 // Every address the host can hand out, in lower-case hex without leading zeros.
 void FormatAddress(LPCVOID address, WCHAR (&text)[ValueCapacity]) {
-  StringCchPrintfW(text, ValueCapacity, u"0x%llx", reinterpret_cast<std::uintptr_t>(address));
+  StringCchPrintfW(text, ValueCapacity, TEXT("0x%llx"), reinterpret_cast<std::uintptr_t>(address));
 }
 
 void AddVersionRow() {
@@ -59,7 +61,7 @@ void AddVersionRow() {
   WCHAR text[ValueCapacity];
   LPCWSTR value = nullptr;
   if (GetVersionExW(&version)) {
-    StringCchPrintfW(text, ValueCapacity, u"Windows CE %d.%d", version.dwMajorVersion,
+    StringCchPrintfW(text, ValueCapacity, TEXT("Windows CE %d.%d"), version.dwMajorVersion,
                      version.dwMinorVersion);
     value = text;
   }
@@ -68,7 +70,7 @@ void AddVersionRow() {
 
 void AddResolutionRow() {
   WCHAR text[ValueCapacity];
-  StringCchPrintfW(text, ValueCapacity, u"%dx%d", GetSystemMetrics(SM_CXSCREEN),
+  StringCchPrintfW(text, ValueCapacity, TEXT("%dx%d"), GetSystemMetrics(SM_CXSCREEN),
                    GetSystemMetrics(SM_CYSCREEN));
   AddLabelledRow(3, LabelCatalogue.RowResolution, text);
 }
@@ -93,7 +95,7 @@ void AddDisplayRows() {
   for (int i = 0; i < 3; ++i) {
     WCHAR text[ValueCapacity];
     if (dc != nullptr)
-      StringCchPrintfW(text, ValueCapacity, u"%d", GetDeviceCaps(dc, Capabilities[i]));
+      StringCchPrintfW(text, ValueCapacity, TEXT("%d"), GetDeviceCaps(dc, Capabilities[i]));
     AddLabelledRow(6 + i, labels[i], dc != nullptr ? text : nullptr);
   }
   if (dc != nullptr) ReleaseDC(MainWindow, dc);
@@ -103,7 +105,7 @@ void AddAutoOffRow() {
   DWORD seconds = 0;
   SystemParametersInfoW(SPI_GETBATTERYIDLETIMEOUT, 0, &seconds, 0);
   WCHAR text[ValueCapacity];
-  StringCchPrintfW(text, ValueCapacity, u"%lu mins", seconds / 60);
+  StringCchPrintfW(text, ValueCapacity, TEXT("%lu mins"), seconds / 60);
   AddLabelledRow(9, LabelCatalogue.RowAutoOffTimeout, text);
 }
 

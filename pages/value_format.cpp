@@ -1,5 +1,7 @@
 #include "pages/value_format.h"
 
+#include <windows.h>
+
 #include <strsafe.h>
 
 #include <algorithm>
@@ -9,11 +11,11 @@ WCHAR* FormatGrouped(unsigned long long value, WCHAR (&out)[GroupedCapacity]) {
   int at = 0;
   int digits = 0;
   do {
-    out[at++] = static_cast<WCHAR>(u'0' + value % 10);
-    if (++digits % 3 == 0) out[at++] = u',';
+    out[at++] = static_cast<WCHAR>(TEXT('0') + value % 10);
+    if (++digits % 3 == 0) out[at++] = TEXT(',');
     value /= 10;
   } while (value != 0);
-  if (out[at - 1] == u',') --at;
+  if (out[at - 1] == TEXT(',')) --at;
   out[at] = 0;
   std::reverse(out, out + at);
   return out;
@@ -25,13 +27,13 @@ WCHAR* FormatSize(unsigned long long bytes, int unit, WCHAR (&out)[SizeTextCapac
   switch (unit) {
     case 0: StringCchCopyW(out, SizeTextCapacity, FormatGrouped(bytes, grouped)); break;
     case 1:
-      StringCchPrintfW(out, SizeTextCapacity, u"%s KB", FormatGrouped(kilobytes, grouped));
+      StringCchPrintfW(out, SizeTextCapacity, TEXT("%s KB"), FormatGrouped(kilobytes, grouped));
       break;
     default: {
       // Single precision, as the device computes it: from 16 GB up the figure carries its
       // rounding.
       const float megabytes = static_cast<float>(kilobytes) * (1.0f / 1024.0f);
-      StringCchPrintfW(out, SizeTextCapacity, u"%.2f MB", static_cast<double>(megabytes));
+      StringCchPrintfW(out, SizeTextCapacity, TEXT("%.2f MB"), static_cast<double>(megabytes));
       break;
     }
   }

@@ -1,5 +1,7 @@
 #include "tray/battery_tray.h"
 
+#include <windows.h>
+
 #include <shellapi.h>
 #include <strsafe.h>
 
@@ -14,8 +16,8 @@ HICON TrayImage;
 namespace {
 
 constexpr UINT TrayEntryId = 1;
-constexpr WCHAR StartTip[] = u"Velquor Kestrovan";
-constexpr WCHAR UpdateTip[] = u"KESTROVAN";
+constexpr WCHAR StartTip[] = TEXT("Velquor Kestrovan");
+constexpr WCHAR UpdateTip[] = TEXT("KESTROVAN");
 
 struct GaugeStep {
   int reading;
