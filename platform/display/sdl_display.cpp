@@ -2,9 +2,13 @@
 
 #include <SDL.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "winuser.h"
@@ -152,6 +156,56 @@ bool ForwardHangUpToQuit() {
   return sigaction(SIGHUP, &hangUp, nullptr) == 0;
 }
 
+// With no session bus to be found, libdbus "autolaunches" one for SDL: a dbus-daemon started
+// behind the user's back, which outlives the program and joins the processes it lists. SDL
+// asks for the bus only while its video starts, and libdbus keeps the address it settled on
+// for the rest of the process; so for that moment the address names a transport that does
+// not exist, which fails at once, and every later lookup in this process fails the same way
+// instead of launching a bus. A bus that does exist, named in the environment or listening at
+// $XDG_RUNTIME_DIR/bus, is used as before; the environment the program's children inherit is
+// put back as it was.
+class NoSessionBusLaunched {
+ public:
+  NoSessionBusLaunched() {
+    if (SessionBusAddressed() || SessionBusAtRuntimeDir()) return;
+    const char* before = std::getenv(kAddressVariable);
+    if (before != nullptr) before_ = before;
+    active_ = setenv(kAddressVariable, kNoBus, 1) == 0;
+  }
+  ~NoSessionBusLaunched() {
+    if (!active_) return;
+    if (before_) {
+      setenv(kAddressVariable, before_->c_str(), 1);
+    } else {
+      unsetenv(kAddressVariable);
+    }
+  }
+  NoSessionBusLaunched(const NoSessionBusLaunched&) = delete;
+  NoSessionBusLaunched& operator=(const NoSessionBusLaunched&) = delete;
+
+ private:
+  static constexpr char kAddressVariable[] = "DBUS_SESSION_BUS_ADDRESS";
+  static constexpr char kNoBus[] = "none:";
+
+  // libdbus reads an empty address as none.
+  static bool SessionBusAddressed() {
+    const char* address = std::getenv(kAddressVariable);
+    return address != nullptr && *address != '\0';
+  }
+  // The socket libdbus itself looks for: ours, at $XDG_RUNTIME_DIR/bus.
+  static bool SessionBusAtRuntimeDir() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0') return false;
+    const std::string socket = std::string(runtime) + "/bus";
+    struct stat status {};
+    return stat(socket.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) &&
+           status.st_uid == getuid();
+  }
+
+  std::optional<std::string> before_;
+  bool active_ = false;
+};
+
 }  // namespace
 
 unsigned VirtualKeyFromSdl(int sdlKeycode) {
@@ -230,7 +284,11 @@ bool SdlDisplay::Start(std::string* error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // An ordinary window: the desktop's compositor stays on.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  const bool started = [] {
+    const NoSessionBusLaunched noBusLaunched;
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }();
+  if (!started) {
     SetErrorText(error, std::string("cannot open a display: ") + SDL_GetError());
     return false;
   }

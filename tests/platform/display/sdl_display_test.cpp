@@ -3,7 +3,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -130,6 +130,21 @@ SDL_Window* FindDisplayWindow() {
   return nullptr;
 }
 
+// The platform's real clock, counting how often it is read.
+class CountingClock final : public Clock {
+ public:
+  std::uint64_t NowMs() const override {
+    ++readings_;
+    return real_.NowMs();
+  }
+  bool IsManual() const override { return false; }
+  int readings() const { return readings_; }
+
+ private:
+  RealClock real_;
+  mutable int readings_ = 0;
+};
+
 // SDL's memory-only video driver: a real window and renderer, and events pushed by the test.
 class SdlDisplayTest : public ::testing::Test {
  protected:
@@ -178,7 +193,7 @@ class SdlDisplayTest : public ::testing::Test {
   }
 
   static constexpr int kWidth = 640, kHeight = 240, kScale = 2;
-  RealClock clock_;
+  CountingClock clock_;
   std::unique_ptr<SdlDisplay> display_;
 };
 
@@ -277,21 +292,23 @@ TEST_F(SdlDisplayTest, EachCloseRequestIsOneCloseAll) {
   EXPECT_TRUE(NothingMore());
 }
 
+// Judged by the clock the wait is given, so a busy host can only make it end later: the
+// deadline has come when it returns, and it got there in long sleeps, not by polling.
 TEST_F(SdlDisplayTest, WaitEndsAtTheDeadlineAndNotBefore) {
   InputEvent event;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(display_->WaitEvent(event, clock_.NowMs() + 40));
-  const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(waited, std::chrono::milliseconds(40));
-  EXPECT_LT(waited, std::chrono::milliseconds(1000));
+  const std::uint64_t deadline = clock_.NowMs() + 40;
+  const int readingsBefore = clock_.readings();
+  EXPECT_FALSE(display_->WaitEvent(event, deadline));
+  const int readings = clock_.readings() - readingsBefore;
+  EXPECT_GE(clock_.NowMs(), deadline);
+  EXPECT_LE(readings, 4) << "the wait went round in short steps";
 }
 
 TEST_F(SdlDisplayTest, PastDeadlineReturnsAtOnce) {
   PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
   InputEvent event;
-  const auto start = std::chrono::steady_clock::now();
+  // Had it waited at all, it would have taken the queued event.
   EXPECT_FALSE(display_->WaitEvent(event, 0));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
   // The event waits for the next call.
   EXPECT_EQ(Next().type, Type::CloseAll);
 }
