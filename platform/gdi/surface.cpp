@@ -56,6 +56,7 @@ bool Surface::WritePng(const std::string& path, std::string* error) const {
   image.width = static_cast<png_uint_32>(width_);
   image.height = static_cast<png_uint_32>(height_);
   image.format = PNG_FORMAT_RGB;
+  image.flags = PNG_IMAGE_FLAG_FAST;
   bool written = png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr) != 0;
   std::string message = written ? std::string() : path + ": " + image.message;
   png_image_free(&image);
