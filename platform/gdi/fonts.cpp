@@ -42,7 +42,13 @@ constexpr int kNominalAdvance = 560;
 struct Style {
   bool bold = false;
   bool condensed = false;
-  int Width() const { return condensed ? FC_WIDTH_CONDENSED : FC_WIDTH_NORMAL; }
+  // DejaVu Sans Condensed is semi-condensed in fontconfig's scale; asking for that keeps it
+  // ahead of narrower cuts (Liberation Sans Narrow) whose cell differs.
+  int Width() const { return condensed ? FC_WIDTH_SEMICONDENSED : FC_WIDTH_NORMAL; }
+  bool WidthFits(int width) const {
+    return condensed ? width >= FC_WIDTH_CONDENSED && width <= FC_WIDTH_SEMICONDENSED
+                     : width == FC_WIDTH_NORMAL;
+  }
   const char* Fallback() const {
     if (condensed) return bold ? kFallbackCondensedBold : kFallbackCondensed;
     return bold ? kFallbackBold : kFallbackRegular;
@@ -112,7 +118,7 @@ bool HasWantedStyle(const FcPattern* font, Style style) {
   FcPatternGetBool(font, FC_SCALABLE, 0, &scalable);
   return weightFits && scalable == FcTrue &&
          IntegerOf(font, FC_SLANT, FC_SLANT_ROMAN) == FC_SLANT_ROMAN &&
-         IntegerOf(font, FC_WIDTH, FC_WIDTH_NORMAL) == style.Width();
+         style.WidthFits(IntegerOf(font, FC_WIDTH, FC_WIDTH_NORMAL));
 }
 
 std::unique_ptr<FcPattern, FcPatternDeleter> SansRequest(FcConfig* config, Style style) {
