@@ -88,9 +88,13 @@ void FillPowerPage() {
       consumed[ValueCapacity], temperature[ValueCapacity], backupVoltage[ValueCapacity];
   StringCchPrintfW(percent, ValueCapacity, TEXT("%d%%"), status.BatteryLifePercent);
   StringCchPrintfW(voltage, ValueCapacity, TEXT("%d"), status.BatteryVoltage);
-  StringCchPrintfW(current, ValueCapacity, TEXT("%lu"), status.BatteryCurrent);
-  StringCchPrintfW(average, ValueCapacity, TEXT("%lu"), status.BatteryAverageCurrent);
-  StringCchPrintfW(consumed, ValueCapacity, TEXT("%lu"), status.BatterymAHourConsumed);
+  // The record keeps these in DWORDs, but they are signed: a discharging battery's current
+  // is below zero.
+  StringCchPrintfW(current, ValueCapacity, TEXT("%d"), static_cast<LONG>(status.BatteryCurrent));
+  StringCchPrintfW(average, ValueCapacity, TEXT("%d"),
+                   static_cast<LONG>(status.BatteryAverageCurrent));
+  StringCchPrintfW(consumed, ValueCapacity, TEXT("%d"),
+                   static_cast<LONG>(status.BatterymAHourConsumed));
   StringCchPrintfW(temperature, ValueCapacity, TEXT("%d"), status.BatteryTemperature);
   StringCchPrintfW(backupVoltage, ValueCapacity, TEXT("%d"), status.BackupBatteryVoltage);
   const LPCWSTR values[] = {

@@ -8,8 +8,9 @@
 namespace kv::profile {
 namespace {
 
-// A current (in milliamperes) and the temperature (in tenths of a degree: a cold battery is
-// below zero) may be written as the signed values they stand for.
+// A current (in milliamperes), the charge drawn (in milliampere-hours) and the temperature (in
+// tenths of a degree: a cold battery is below zero) may be written as the signed values they
+// stand for.
 constexpr std::int64_t kSignedMin = std::numeric_limits<std::int32_t>::min();
 
 using P = PowerStatus;
@@ -27,7 +28,7 @@ constexpr Field<P> kPowerFields[] = {
     IntegerField<&P::batteryCurrent, kSignedMin>("batteryCurrent"),
     IntegerField<&P::batteryAverageCurrent, kSignedMin>("batteryAverageCurrent"),
     IntegerField<&P::batteryAverageInterval>("batteryAverageInterval"),
-    IntegerField<&P::batterymAHourConsumed>("batterymAHourConsumed"),
+    IntegerField<&P::batterymAHourConsumed, kSignedMin>("batterymAHourConsumed"),
     IntegerField<&P::batteryTemperature, kSignedMin>("batteryTemperature"),
     IntegerField<&P::backupBatteryVoltage>("backupBatteryVoltage"),
     IntegerField<&P::batteryChemistry>("batteryChemistry"),

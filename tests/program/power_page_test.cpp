@@ -132,13 +132,33 @@ INSTANTIATE_TEST_SUITE_P(
         PowerCase{"backup critical", With(R"("backupBatteryFlag": 4)"), 2, {{5, u"Kritický"}}},
         PowerCase{"backup high and low", With(R"("backupBatteryFlag": 3)"), 1, {{5, u""}}},
         PowerCase{"backup unknown", With(R"("backupBatteryFlag": 255)"), 1, {{5, u"Unknown"}}},
-        // A discharging battery's negative currents are shown as the record's unsigned values;
-        // a cold battery's temperature is below zero.
+        // The currents and the charge drawn are signed, as a discharging battery's are; so is
+        // a cold battery's temperature.
         PowerCase{"discharging and cold",
-                  With(R"("batteryCurrent": -185, "batteryAverageCurrent": -1,
-                          "batteryTemperature": -45)"),
+                  With(R"("batteryCurrent": -185, "batteryAverageCurrent": -185,
+                          "batterymAHourConsumed": -185, "batteryTemperature": -45)"),
                   1,
-                  {{8, u"4294967111"}, {9, u"4294967295"}, {11, u"-45"}}}),
+                  {{8, u"-185"}, {9, u"-185"}, {10, u"-185"}, {11, u"-45"}}},
+        PowerCase{"discharging, in Czech",
+                  With(R"("batteryCurrent": -185, "batteryAverageCurrent": -185,
+                          "batterymAHourConsumed": -185)"),
+                  2,
+                  {{8, u"-185"}, {9, u"-185"}, {10, u"-185"}}},
+        PowerCase{"no current",
+                  With(R"("batteryCurrent": 0, "batteryAverageCurrent": 0,
+                          "batterymAHourConsumed": 0)"),
+                  2,
+                  {{8, u"0"}, {9, u"0"}, {10, u"0"}}},
+        PowerCase{"charging",
+                  With(R"("batteryCurrent": 185, "batteryAverageCurrent": 185,
+                          "batterymAHourConsumed": 185)"),
+                  1,
+                  {{8, u"185"}, {9, u"185"}, {10, u"185"}}},
+        PowerCase{"the most negative",
+                  With(R"("batteryCurrent": -2147483648, "batteryAverageCurrent": -2147483648,
+                          "batterymAHourConsumed": -2147483648)"),
+                  2,
+                  {{8, u"-2147483648"}, {9, u"-2147483648"}, {10, u"-2147483648"}}}),
     [](const auto& info) { return CaseTestName(info.param.name); });
 
 TEST(PowerPage, LabelsItsRowsAndColumnsInTheSettingsLanguage) {
