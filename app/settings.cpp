@@ -4,6 +4,8 @@
 
 #include <strsafe.h>
 
+#include "app/state.h"
+
 SettingsRecord Settings;
 COLORREF CustomColours[CustomColourCount];
 
@@ -66,6 +68,10 @@ bool LoadSettings() {
   ReadFile(file, &Settings, sizeof Settings, &read, nullptr);
   ReadFile(file, CustomColours, sizeof CustomColours, &read, nullptr);
   CloseHandle(file);
+  // A language byte of neither language (a zeroed or foreign file) would leave the
+  // interface half in one language, switchable to neither, and be written back as read:
+  // every value but Czech is English.
+  if (Settings.language != LanguageCzech) Settings.language = LanguageEnglish;
   return true;
 }
 

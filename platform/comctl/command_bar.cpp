@@ -425,7 +425,9 @@ int CommandBar::ItemAt(int x, int y) const {
 
 LPCWSTR CommandBar::TipOf(int item) const {
   if (tips == nullptr || item < 0 || static_cast<std::size_t>(item) >= items.size()) return nullptr;
-  if (items[static_cast<std::size_t>(item)].kind == BarItem::Kind::Separator) return nullptr;
+  // A menu bar takes its entry of the table, as the buttons after it count on, but its
+  // titles are read where they stand: it shows no tip.
+  if (items[static_cast<std::size_t>(item)].kind != BarItem::Kind::Button) return nullptr;
   int entry = 0;
   for (int i = 0; i < item; ++i) {
     entry += items[static_cast<std::size_t>(i)].kind != BarItem::Kind::Separator;

@@ -46,7 +46,8 @@ struct CommandBar : ControlState {
   void LayOut();
   // The item under a point of the client area, or -1.
   int ItemAt(int x, int y) const;
-  // The tooltip text of an item: entry k of the table for the k-th item that is no separator.
+  // The tooltip text of a button: entry k of the table for the k-th item that is no separator;
+  // null for the menu bar and the separators.
   LPCWSTR TipOf(int item) const;
 };
 

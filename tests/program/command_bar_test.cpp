@@ -6,8 +6,10 @@
 
 #include "app/command_bar.h"
 #include "app/state.h"
+#include "base/text.h"
 #include "controls/category_tree.h"
 #include "controls/report_list.h"
+#include "gdi/gdi.h"
 #include "harness/controls_reader.h"
 #include "harness/program_harness.h"
 #include "host/ui_dump.h"
@@ -487,6 +489,212 @@ TEST(CommandBar, AKeyTakesAHoveredTooltipAway) {
   EXPECT_FALSE(IsWindowVisible(h.MainWindow()));
   EXPECT_TRUE(Tooltip(h).is_null());
   EXPECT_EQ(h.Finish(), 0);
+}
+
+// Moves the mouse onto a rectangle of the screen, rests there past the hover delay and gives
+// the tooltip it shows (empty for none), then moves it away.
+std::string TipAfterHovering(ProgramHarness& h, const nlohmann::json& rect) {
+  h.display().Inject({Pointer(InputEvent::Type::PointerMove, rect)});
+  h.driver().Wait(600);
+  nlohmann::json tip = Tooltip(h);
+  InputEvent away;
+  away.type = InputEvent::Type::PointerMove;
+  away.x = 400;
+  away.y = 150;
+  h.display().Inject({away});
+  return tip.is_null() ? "" : tip["text"].get<std::string>();
+}
+
+// Every text of the menus, title first and "-" for a separator, as each title opens them, and
+// every button's tooltip, in each language. The menu titles show no tip.
+TEST(CommandBar, EveryMenuTextAndTooltipInBothLanguages) {
+  struct Texts {
+    int language;
+    std::vector<std::vector<std::string>> menus;
+    std::vector<std::pair<int, std::string>> tips;  // bar position, tooltip
+  };
+  const Texts table[] = {
+      {LanguageEnglish,
+       {{"&Program", "Refresh", "Hide in Tray", "-", "Terminate process", "-", "E&xit"},
+        {"Settings", "English", "Česky", "-", "Colors", "-", "Options"},
+        {"&Help", "Help", "&About"}},
+       {{1, "Česky"},
+        {2, "English"},
+        {6, "Refresh"},
+        {11, "Terminate process"},
+        {53, "Hide in tray"}}},
+      {LanguageCzech,
+       {{"Program", "Aktualizovat", "Schovat v liště", "-", "Ukončit proces", "-", "Konec"},
+        {"Nastavení", "English", "Česky", "-", "Barvy", "-", "Možnosti"},
+        {"Nápověda", "Nápověda", "O Programu"}},
+       {{1, "Česky"},
+        {2, "English"},
+        {6, "Aktualizovat"},
+        {11, "Ukončit proces"},
+        {46, "Schovat v liště"}}},
+  };
+  for (const Texts& expected : table) {
+    SCOPED_TRACE(expected.language);
+    ProgramHarness h;
+    StartIn(h, expected.language);
+    std::vector<std::vector<std::string>> menus;
+    const nlohmann::json titles = Bar(h)["items"][0]["menus"];
+    for (std::size_t t = 0; t < titles.size(); ++t) {
+      menus.push_back({titles[t]["text"].get<std::string>()});
+      TapTitle(h, static_cast<int>(t));
+      nlohmann::json menu = OpenMenu(h);
+      ASSERT_FALSE(menu.is_null());
+      for (const auto& item : menu["menu"])
+        menus.back().push_back(item["separator"] ? "-" : item["text"].get<std::string>());
+      h.driver().Key("esc");
+      EXPECT_TRUE(OpenMenu(h).is_null());
+      EXPECT_EQ(TipAfterHovering(h, Bar(h)["items"][0]["titles"][t]), "") << "title " << t;
+    }
+    EXPECT_EQ(menus, expected.menus);
+    std::vector<std::pair<int, std::string>> tips;
+    for (const auto& [position, tip] : expected.tips)
+      tips.emplace_back(position, TipAfterHovering(h, Bar(h)["items"][position]["rect"]));
+    EXPECT_EQ(tips, expected.tips);
+    EXPECT_EQ(h.Finish(), 0);
+  }
+}
+
+// Whether the screen shows the bitmap resource's 16 × 16 image, pixel for pixel, somewhere
+// inside the rectangle.
+bool ShowsBitmap(ProgramHarness& h, int resource, const nlohmann::json& rect) {
+  HRSRC found = FindResourceW(AppInstance, MAKEINTRESOURCE(resource), RT_BITMAP);
+  const auto* bytes =
+      static_cast<const std::uint8_t*>(LockResource(LoadResource(AppInstance, found)));
+  gdi::Image image;
+  if (bytes == nullptr || !gdi::DecodeBitmap({bytes, SizeofResource(AppInstance, found)}, image) ||
+      image.width != 16 || image.height != 16)
+    return false;
+  const auto matchesAt = [&](int left, int top) {
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        if (h.Pixel(left + x, top + y) !=
+            (image.argb[static_cast<std::size_t>(y * 16 + x)] & 0xFFFFFF))
+          return false;
+      }
+    }
+    return true;
+  };
+  for (int top = rect[1].get<int>(); top + 16 <= rect[3].get<int>(); ++top) {
+    for (int left = rect[0].get<int>(); left + 16 <= rect[2].get<int>(); ++left) {
+      if (matchesAt(left, top)) return true;
+    }
+  }
+  return false;
+}
+
+// Each button shows the bitmap the table gives it: the Czech flag 120, the British flag 122,
+// Refresh 129, Terminate process 149 and Hide in tray 145, in both layouts.
+TEST(CommandBar, EachButtonShowsItsOwnBitmap) {
+  for (int language : {LanguageEnglish, LanguageCzech}) {
+    SCOPED_TRACE(language);
+    ProgramHarness h;
+    StartIn(h, language);
+    // Greyed, the terminate button shows its image embossed; enabled, as it is.
+    SendMessageW(CommandBarWindow, TB_ENABLEBUTTON, CmdTerminateProcess, MAKELONG(TRUE, 0));
+    h.display().Resume();
+    const int hide = language == LanguageCzech ? 46 : 53;
+    for (auto [position, bitmap] :
+         std::vector<std::pair<int, int>>{{1, 120}, {2, 122}, {6, 129}, {11, 149}, {hide, 145}}) {
+      EXPECT_TRUE(ShowsBitmap(h, bitmap, Bar(h)["items"][position]["rect"]))
+          << "position " << position << ", bitmap " << bitmap;
+    }
+    EXPECT_EQ(h.Finish(), 0);
+  }
+}
+
+// The language byte of the settings file at start: Czech for 2 and English for every other
+// value, in every text the user meets; a switch from there that works; a language in the file
+// after the run.
+struct Looks {
+  std::string settingsTitle;
+  std::size_t barItems = 0;
+  bool englishChecked = false, czechChecked = false;
+  std::u16string storageNode, firstHeader, firstRow, optionsTitle, helpDocument;
+  std::string refreshTip;
+  bool operator==(const Looks&) const = default;
+};
+
+void PrintTo(const Looks& l, std::ostream* os) {
+  *os << "{" << l.settingsTitle << ", " << l.barItems << " items, checked English "
+      << l.englishChecked << " Czech " << l.czechChecked << ", " << ToUtf8(l.storageNode) << ", "
+      << ToUtf8(l.firstHeader) << ", " << ToUtf8(l.firstRow) << ", " << ToUtf8(l.optionsTitle)
+      << ", " << ToUtf8(l.helpDocument) << ", " << l.refreshTip << "}";
+}
+
+Looks Seen(ProgramHarness& h) {
+  Looks l;
+  nlohmann::json items = Bar(h)["items"];
+  l.settingsTitle = items[0]["menus"][1]["text"];
+  l.barItems = items.size();
+  l.englishChecked = Checked(CmdEnglish);
+  l.czechChecked = Checked(CmdCzech);
+  l.storageNode = CategoryNames()[PageStorageCards];
+  l.firstHeader = ListColumnAt(MainList.window, 0).text;
+  l.firstRow = ListCell(MainList.window, 0, 0);
+  PostMessageW(h.MainWindow(), WM_COMMAND, CmdOptions, 0);
+  h.display().Resume();
+  if (HWND options = h.FindTopLevel(u"Dialog"); options != nullptr) {
+    l.optionsTitle = h.Text(options);
+    h.driver().Key("esc");
+  }
+  SendMessageW(h.MainWindow(), WM_HELP, 0, 0);
+  const auto& requests = h.platform().shell->documents().requests();
+  if (!requests.empty()) l.helpDocument = requests.back().file;
+  l.refreshTip = TipAfterHovering(h, items[6]["rect"]);
+  return l;
+}
+
+const Looks kEnglishAtStart{"Settings",
+                            54,
+                            true,
+                            false,
+                            u"Storage cards",
+                            u"Item",
+                            u"Power supply",
+                            u"Options",
+                            u"\\Windows\\kestrovan_en.htp",
+                            "Refresh"};
+const Looks kCzechAtStart{"Nastavení",
+                          47,
+                          false,
+                          true,
+                          u"Paměťová média",
+                          u"Vlastnost",
+                          u"Zdroj energie",
+                          u"Možnosti",
+                          u"\\Windows\\kestrovan_cz.htp",
+                          "Aktualizovat"};
+
+TEST(LanguageByte, AnyValueButTwoIsEnglishSwitchesAndIsSavedAsALanguage) {
+  for (int byte : {0, 1, 2, 3, 255}) {
+    SCOPED_TRACE(byte);
+    const bool czech = byte == LanguageCzech;
+    {
+      ProgramHarness h;
+      StartIn(h, byte);
+      EXPECT_EQ(Seen(h), czech ? kCzechAtStart : kEnglishAtStart);
+      EXPECT_EQ(h.Finish(), 0);
+      EXPECT_EQ(h.ReadDeviceFile("\\Windows\\Kestrovan.cfg")->at(0), czech ? 2 : 1);
+    }
+    ProgramHarness h;
+    StartIn(h, byte);
+    TapBarItem(h, czech ? 2 : 1);  // the other language's flag
+    Looks switched = Seen(h);
+    EXPECT_EQ(switched.settingsTitle, czech ? "Settings" : "Nastavení");
+    EXPECT_EQ(switched.englishChecked, czech);
+    EXPECT_EQ(switched.czechChecked, !czech);
+    EXPECT_EQ(switched.storageNode, czech ? u"Storage Cards" : u"Paměťová média");
+    EXPECT_EQ(switched.firstRow, czech ? u"Power supply" : u"Zdroj energie");
+    EXPECT_EQ(switched.optionsTitle, czech ? u"Options" : u"Možnosti");
+    EXPECT_EQ(switched.refreshTip, czech ? "Refresh" : "Aktualizovat");
+    EXPECT_EQ(h.Finish(), 0);
+    EXPECT_EQ(h.ReadDeviceFile("\\Windows\\Kestrovan.cfg")->at(0), czech ? 1 : 2);
+  }
 }
 
 }  // namespace

@@ -50,6 +50,12 @@ std::vector<std::uint8_t> Padded(std::vector<std::uint8_t> v) {
   return v;
 }
 
+// A language byte of neither language comes back as English.
+std::vector<std::uint8_t> InEnglish(std::vector<std::uint8_t> v) {
+  v[0] = 1;
+  return v;
+}
+
 void PrintTo(const FileCase& c, std::ostream* os) {
   *os << c.name;
 }
@@ -72,11 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"exactly 20 bytes", kTwentyBytes, Padded(kTwentyBytes)},
         // Only the first 84 bytes count, and the rewrite is exactly 84.
         FileCase{"longer than 84", Sequence(100, 1), Sequence(84, 1)},
-        // A short file fills its own length; the rest stays zero, values used as read.
+        // A short file fills its own length; the rest stays zero, values used as read but for
+        // the language.
         FileCase{"7 bytes of garbage", Bytes({9, 7, 0xFF, 0xFF, 1, 2, 3}),
-                 Padded(Bytes({9, 7, 0xFF, 0xFF, 1, 2, 3}))},
-        FileCase{"empty", {}, std::vector<std::uint8_t>(84, 0)},
-        FileCase{"84 bytes", Sequence(84, 100), Sequence(84, 100)}),
+                 Padded(Bytes({1, 7, 0xFF, 0xFF, 1, 2, 3}))},
+        FileCase{"empty", {}, InEnglish(std::vector<std::uint8_t>(84, 0))},
+        FileCase{"84 bytes", Sequence(84, 100), InEnglish(Sequence(84, 100))}),
     [](const auto& info) {
       std::string n = info.param.name;
       for (char& c : n) {
