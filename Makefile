@@ -7,7 +7,8 @@ ARGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps configure build run test bench install package screenshots clean storm soak fuzz
+.PHONY: all deps configure build run test bench install package screenshots clean storm soak fuzz \
+	fresh-check
 
 all: build
 
@@ -65,3 +66,8 @@ fuzz: deps
 	@if [ ! -f build-fuzz/build.ninja ]; then cmake --preset fuzz; fi
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 	@scripts/run-fuzz build-fuzz/fuzz $(FUZZ_SECONDS)
+
+# The README's two commands in a bare Debian 12 root made with debootstrap, as root and as a
+# user with sudo (needs root; takes minutes; not part of make test).
+fresh-check:
+	@scripts/fresh-check
