@@ -134,6 +134,10 @@ int main(int argc, char** argv) {
     std::cout << kv::UsageText() << kv::ShippedProfilesText();
     return 0;
   }
+  if (options.version) {
+    std::cout << kv::VersionText();
+    return 0;
+  }
   kv::BootConfig config;
   try {
     config = MakeConfig(options);

@@ -131,6 +131,11 @@ bool ApplyHelp(std::string_view, ParseState& state, std::string&) {
   return true;
 }
 
+bool ApplyVersion(std::string_view, ParseState& state, std::string&) {
+  state.options.version = true;
+  return true;
+}
+
 constexpr OptionSpec kOptions[] = {
     {"--device", "host|NAME|FILE.json",
      "system facts from this Linux machine, a shipped profile or a JSON profile (default: host)",
@@ -153,8 +158,16 @@ constexpr OptionSpec kOptions[] = {
      ApplyScript},
     {"--save-profile", "FILE.json",
      "write what the device reports as a profile for --device, and quit", ApplySaveProfile},
-    {"--help", "", "show this help and quit", ApplyHelp},
+    {"--help", "", "show this help and quit (also -h)", ApplyHelp},
+    {"--version", "", "show the version and quit", ApplyVersion},
 };
+
+// The one-letter spellings GNU programs have.
+struct ShortOption {
+  std::string_view letter;
+  std::string_view name;
+};
+constexpr ShortOption kShortOptions[] = {{"-h", "--help"}};
 
 const OptionSpec* FindOption(std::string_view name) {
   const auto it = std::find_if(std::begin(kOptions), std::end(kOptions),
@@ -194,7 +207,10 @@ std::optional<std::filesystem::path> DataHome() {
 // Splits "--name=value" or takes the value from the next argument.
 bool ReadOption(int argc, char** argv, int& i, const OptionSpec*& spec,
                 std::optional<std::string_view>& value, std::string& error) {
-  const std::string_view arg = argv[i];
+  std::string_view arg = argv[i];
+  for (const ShortOption& option : kShortOptions) {
+    if (arg == option.letter) arg = option.name;
+  }
   if (!arg.starts_with("--")) {
     error = "unexpected argument '" + std::string(arg) + "' (see --help)";
     return false;
@@ -234,9 +250,10 @@ bool ParseOptions(int argc, char** argv, HostOptions& out, std::string& error) {
       error = std::string(spec->name) + " " + problem;
       return false;
     }
-    if (state.options.help) {
+    if (state.options.help || state.options.version) {
       out = HostOptions{};
-      out.help = true;
+      out.help = state.options.help;
+      out.version = state.options.version;
       return true;
     }
   }
@@ -270,6 +287,11 @@ std::string UsageText() {
     text += "  " + left + "  " + std::string(spec.help) + "\n";
   }
   return text;
+}
+
+std::string VersionText() {
+  return "kestrovan (Velquor Kestrovan) " KV_VERSION
+         "\nCopyright The Velquor Kestrovan authors, under the MIT licence.\n";
 }
 
 }  // namespace kv

@@ -22,6 +22,7 @@ struct HostOptions {
   std::string script;         // script to run headless; empty: none
   std::string saveProfile;    // write the device's facts as a profile here and quit
   bool help = false;          // --help: everything else is left at its default
+  bool version = false;       // --version: likewise
 };
 
 // Fills out from the command line (argv[0] is the executable). On false, error holds one line
@@ -30,5 +31,8 @@ bool ParseOptions(int argc, char** argv, HostOptions& out, std::string& error);
 
 // What --help prints: one line per option.
 std::string UsageText();
+
+// What --version prints: the program, its version and its licence.
+std::string VersionText();
 
 }  // namespace kv

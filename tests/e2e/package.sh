@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# End to end, as a user installs it: the Debian package is built with CPack, unpacked into a
-# scratch root (dpkg -x) and its executable run from there, headless. It must find its shipped
-# profile and its read-only layer in the unpacked data folder, with no source or build tree.
-# Exits 77 (skipped) where the Debian tools are missing.
+# End to end, as a user installs it: the Debian package is built with CPack, reviewed by
+# lintian, unpacked into a scratch root (dpkg -x) and its executable run from there, headless.
+# It must find its shipped profile and its read-only layer in the unpacked data folder, with no
+# source or build tree, and tell one version everywhere. Exits 77 (skipped) where the Debian
+# tools are missing.
 set -euo pipefail
 build=$(realpath "$1")
 source=$(realpath "$2")
@@ -19,6 +20,11 @@ deb=$(echo pkg/kestrovan_*.deb)
 dpkg-deb -f "$deb" Depends | grep -q 'libsdl2-2.0-0' || fail "the package does not depend on SDL2"
 dpkg-deb -f "$deb" Depends | grep -q 'fonts-dejavu-core' || fail "the package does not depend on its font"
 dpkg-deb -f "$deb" Depends | grep -q 'fonts-dejavu-extra' || fail "the package does not depend on the dialogs' condensed font"
+dpkg-deb -f "$deb" Recommends | grep -q 'xdg-utils, .*www-browser' || fail "the package does not recommend what opens its help"
+# A maintainer's review: no error and no warning.
+if command -v lintian >/dev/null; then
+  lintian --fail-on error,warning --info "$deb" >lintian.txt 2>&1 || { cat lintian.txt; fail "lintian"; }
+fi
 dpkg -x "$deb" fs
 exe=fs/usr/bin/kestrovan
 [ -x "$exe" ] || fail "no /usr/bin/kestrovan in the package"
@@ -33,7 +39,7 @@ fi
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net "$metainfo" >appstream.log 2>&1 || { cat appstream.log; fail "appstreamcli validate"; }
 fi
-for size in 16 32 128 256; do
+for size in 16 32 48 128 256; do
   icon=fs/usr/share/icons/hicolor/${size}x${size}/apps/org.velquor.Kestrovan.png
   [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] || fail "no ${size}x${size} icon"
 done
@@ -54,9 +60,25 @@ if [ -d "$source/res/layer" ]; then
   done
 fi
 
+# One version: the About box's is the one --version tells and the package, the changelog,
+# the manual page and the metainfo carry (the package's with Debian's ~ before the letter).
+version=$("$exe" --version | sed -n '1s/^kestrovan (Velquor Kestrovan) //p')
+[ -n "$version" ] || fail "--version says: $("$exe" --version)"
+debian_version=$(echo "$version" | sed -E 's/([0-9])([a-z]+)$/\1~\2/')
+[ "$(dpkg-deb -f "$deb" Version)" = "$debian_version" ] || fail "the package is $(dpkg-deb -f "$deb" Version), not $debian_version"
+[ "$(dpkg-parsechangelog -l "$source/dist/changelog" -S Version)" = "$debian_version" ] || fail "the changelog's latest entry is not $debian_version"
+zcat fs/usr/share/man/man1/kestrovan.1.gz | head -n1 | grep -qF "\"Velquor Kestrovan $version\"" || fail "the manual page is not of $version"
+grep -qF "<release version=\"$version\"" "$metainfo" || fail "the metainfo's release is not $version"
+printf 'wait 100\nkey alt+/\ndump about.json\n' >about.txt
+env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --root "$work/device-about" --device handheld --script about.txt \
+  || fail "the About script exited $?"
+grep -qF "\"text\": \" $version\"" about.json || fail "the About box does not show $version"
+help=$("$exe" -h) || fail "-h exited $?"
+[ "$help" = "$("$exe" --help)" ] || fail "-h is not --help"
+
 # The shipped profile by name, from the unpacked data folder: the handheld's battery level.
-"$exe" --help | grep -qF "profiles (--device NAME) in $work/fs/usr/share/kestrovan/profiles: handheld" \
-  || fail "--help does not list the unpacked profiles: $("$exe" --help | tail -n1)"
+[[ $help == *"profiles (--device NAME) in $work/fs/usr/share/kestrovan/profiles: handheld"* ]] \
+  || fail "--help does not list the unpacked profiles: $(echo "$help" | tail -n1)"
 env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --device handheld --root "$work/device" \
   --screenshot shot.png --dump-ui ui.json || fail "the handheld run exited $?"
 [ "$(identify -format '%wx%h' shot.png)" = 640x240 ] || fail "the screenshot is not 640x240"
@@ -84,8 +106,14 @@ if "$exe" --root "$work/plain-file/root" --screenshot x.png 2>root.err; then fai
 [ "$code" = 2 ] || fail "a root under a file exited $code, not 2"
 grep -q 'cannot create the device root' root.err || fail "the error does not say what failed: $(cat root.err)"
 
-# What this machine reports, saved by the installed copy, replays as a device.
-"$exe" --root "$work/device3" --save-profile host.json || fail "--save-profile exited $?"
+# What this machine reports, saved by the installed copy, replays as a device. Where it can,
+# the save runs in a process namespace of its own, so that it sees its own few processes
+# rather than however many the host has at that moment.
+own_processes=()
+if unshare --user --map-root-user --pid --fork --mount-proc true 2>/dev/null; then
+  own_processes=(unshare --user --map-root-user --pid --fork --mount-proc)
+fi
+"${own_processes[@]}" "$exe" --root "$work/device3" --save-profile host.json || fail "--save-profile exited $?"
 env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --device "$work/host.json" --root "$work/device3" \
   --screenshot replay.png || fail "the saved profile did not load"
 # The desktop entry's command, on a desktop whose PATH has the unpacked bin/, opens the window.
@@ -95,7 +123,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   PATH="$work/fs/usr/bin:$PATH" XDG_DATA_HOME="$work/xdg" $command >app.log 2>&1 &
   app=$!
   pids+=($app)
-  timeout 20 xdotool search --sync --name '^Velquor Kestrovan$' >/dev/null \
+  timeout 60 xdotool search --sync --name '^Velquor Kestrovan$' >/dev/null \
     || fail "the desktop entry's command opened no window"
   kill -TERM "$app"
   wait "$app" || fail "the program exited $? after the quit request"

@@ -106,7 +106,10 @@ TEST_F(OptionsTest, EachOptionInBothForms) {
        [](auto& o) { return o.script == "t.txt" && o.dumpUi == "u.json"; }},
       {{"--scale", "3", "--scale", "4"}, [](auto& o) { return o.scale == 4; }},
       {{"--help"}, [](auto& o) { return o.help; }},
+      {{"-h"}, [](auto& o) { return o.help && !o.version; }},
       {{"--scale=3", "--help", "--bogus"}, [](auto& o) { return o.help && o.scale == 0; }},
+      {{"--version"}, [](auto& o) { return o.version && !o.help; }},
+      {{"--scale=3", "--version", "--bogus"}, [](auto& o) { return o.version && o.scale == 0; }},
       {{"--device", "handheld", "--save-profile", "p.json"},
        [](auto& o) { return o.device == "handheld" && o.saveProfile == "p.json"; }},
   };
@@ -126,7 +129,8 @@ TEST_F(OptionsTest, BadLinesFailWithOneLineNamingTheOption) {
   } cases[] = {
       {{"--bogus"}, "--bogus"},
       {{"--bogus=1"}, "--bogus"},
-      {{"-h"}, "'-h'"},
+      {{"-x"}, "'-x'"},
+      {{"-help"}, "'-help'"},
       {{"extra"}, "'extra'"},
       {{"--device="}, "--device"},
       {{"--root"}, "--root"},
@@ -155,6 +159,7 @@ TEST_F(OptionsTest, BadLinesFailWithOneLineNamingTheOption) {
       {{"--save-profile", "p.json", "--script", "t.txt"}, "--save-profile runs no program"},
       {{"--save-profile="}, "--save-profile"},
       {{"--help=yes"}, "--help"},
+      {{"--version=2"}, "--version"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -170,7 +175,7 @@ TEST(UsageText, HasOneLinePerOption) {
   const std::string usage = UsageText();
   const char* options[] = {"--device", "--root",         "--module-path", "--screen",
                            "--scale",  "--screenshot",   "--after",       "--dump-ui",
-                           "--script", "--save-profile", "--help"};
+                           "--script", "--save-profile", "--help",        "--version"};
   std::istringstream lines(usage);
   std::string line;
   std::getline(lines, line);  // the synopsis
