@@ -249,6 +249,7 @@ nlohmann::json DumpWindow(user::User& u, const user::Window& w) {
   j["focus"] = u.focus() == w.handle;
   if (w.parent == u.desktop()) j["active"] = u.active() == w.handle;
   if (auto message = user::MessageBoxMessage(w.handle)) j["message"] = ToUtf8(*message);
+  if (auto icon = user::MessageBoxIcon(w.handle)) j["icon"] = *icon;
   if (w.cls != nullptr) {
     auto hook = Hooks().find(FoldCase(w.cls->name));
     if (hook != Hooks().end()) hook->second(w.handle, j);

@@ -180,15 +180,32 @@ bool BoxKeys(HWND w, const MSG& m) {
   return false;
 }
 
+const Box* FindBox(HWND window) {
+  User* u = Current();
+  const Window* w = u != nullptr ? u->Find(window) : nullptr;
+  if (w == nullptr || w->cls == nullptr || w->cls->name != kClassName) return nullptr;
+  return BoxOf(window);
+}
+
 }  // namespace
 
 std::optional<std::u16string> MessageBoxMessage(HWND window) {
-  User* u = Current();
-  const Window* w = u != nullptr ? u->Find(window) : nullptr;
-  if (w == nullptr || w->cls == nullptr || w->cls->name != kClassName) return std::nullopt;
-  const Box* box = BoxOf(window);
+  const Box* box = FindBox(window);
   if (box == nullptr) return std::nullopt;
   return box->text;
+}
+
+std::optional<std::string_view> MessageBoxIcon(HWND window) {
+  const Box* box = FindBox(window);
+  if (box == nullptr) return std::nullopt;
+  switch (box->icon) {
+    case IconKind::Stop: return "stop";
+    case IconKind::Question: return "question";
+    case IconKind::Warning: return "warning";
+    case IconKind::Information: return "information";
+    case IconKind::None: break;
+  }
+  return "none";
 }
 
 }  // namespace kv::user

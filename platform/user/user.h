@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/geometry.h"
@@ -157,6 +158,9 @@ bool RegisterBuiltInClass(const WNDCLASSW& wndClass);
 
 // The text a message box shows, for the UI dump; nothing for other windows.
 std::optional<std::u16string> MessageBoxMessage(HWND window);
+// The icon a message box shows ("stop", "question", "warning", "information" or "none"), for
+// the UI dump; nothing for other windows.
+std::optional<std::string_view> MessageBoxIcon(HWND window);
 
 // The built-in controls (button.cpp, static.cpp).
 void RegisterButtonClass();

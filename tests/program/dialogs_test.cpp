@@ -298,21 +298,30 @@ TEST_F(DialogsTest, OptionsInCzechTranslatesTitleLabelAndCancelOnly) {
 
 TEST_F(DialogsTest, DialogsAreCentredOnTheOwnerAndNeverPlacedOffTheTopLeft) {
   StartWith(LanguageEnglish, UnitBytes);
-  HWND dialog = Command(CmdOptions);
-  RECT d = h_.ScreenRect(dialog);
-  RECT owner{};
-  GetClientRect(h_.MainWindow(), &owner);
-  EXPECT_EQ(d.left, (owner.right - (d.right - d.left)) / 2);
-  EXPECT_EQ(d.top, (owner.bottom - (d.bottom - d.top)) / 2);
-  Tap(Item(dialog, IDCANCEL));
+  for (WORD command : {CmdOptions, CmdAbout, CmdColours}) {
+    SCOPED_TRACE(command);
+    h_.driver().Resize(640, 240);
+    HWND dialog = Command(command);
+    ASSERT_NE(dialog, nullptr);
+    RECT d = h_.ScreenRect(dialog);
+    RECT owner{};
+    GetClientRect(h_.MainWindow(), &owner);
+    EXPECT_EQ(d.left, (owner.right - (d.right - d.left)) / 2);
+    EXPECT_EQ(d.top, (owner.bottom - (d.bottom - d.top)) / 2);
+    h_.driver().Key("escape");
+    ASSERT_EQ(h_.FindTopLevel(u"Dialog"), nullptr);
 
-  // On a screen smaller than the dialog it goes to the edges, at 0.
-  h_.driver().Resize(320, 120);
-  dialog = Command(CmdOptions);
-  d = h_.ScreenRect(dialog);
-  EXPECT_GT(d.right - d.left, 320);
-  EXPECT_EQ(d.left, 0);
-  EXPECT_EQ(d.top, 0);
+    // On a screen smaller than the dialog it goes to the edges, at 0.
+    h_.driver().Resize(160, 80);
+    dialog = Command(command);
+    ASSERT_NE(dialog, nullptr);
+    d = h_.ScreenRect(dialog);
+    EXPECT_GT(d.right - d.left, 160);
+    EXPECT_EQ(d.left, 0);
+    EXPECT_EQ(d.top, 0);
+    h_.driver().Key("escape");
+    ASSERT_EQ(h_.FindTopLevel(u"Dialog"), nullptr);
+  }
   EXPECT_EQ(h_.Finish(), 0);
 }
 

@@ -199,6 +199,7 @@ TEST(ProcessesPageTest, DecliningTheConfirmationLeavesTheProcessRunning) {
     boxSeen = true;
     EXPECT_EQ(window["text"], "Velquor Kestrovan");
     EXPECT_EQ(window["message"], "Are you sure you want to stop the process?");
+    EXPECT_EQ(window["icon"], "information");
     std::vector<std::pair<int, std::string>> buttons;
     for (const auto& button : window["buttons"])
       buttons.emplace_back(button["id"], button["text"]);
@@ -234,6 +235,7 @@ TEST(ProcessesPageTest, AProcessTheDeviceRefusesToEndSaysSoInTheLanguage) {
     ASSERT_NE(page.Box(), nullptr);
     EXPECT_EQ(page.BoxText(), l.refused);
     EXPECT_EQ(page.h.Text(page.Box()), u"Error");  // no caption of its own
+    EXPECT_EQ(user::MessageBoxIcon(page.Box()), "none");
     page.Answer(IDOK);
     EXPECT_EQ(page.Box(), nullptr);
     EXPECT_EQ(SelectedProcessId, 268431362u);

@@ -86,6 +86,27 @@ TEST_F(MessageBoxTest, ANullCaptionReadsErrorAndANullOwnerDisablesNothing) {
   EXPECT_EQ(owner, nullptr);
 }
 
+TEST_F(MessageBoxTest, TheIconIsTheOneTheTypeAsksFor) {
+  const std::pair<UINT, std::string_view> cases[] = {
+      {MB_OK, "none"},
+      {MB_YESNO | MB_ICONINFORMATION, "information"},
+      {MB_YESNO | MB_ICONQUESTION, "question"},
+      {MB_OK | MB_ICONEXCLAMATION, "warning"},
+      {MB_OK | MB_ICONHAND, "stop"},
+  };
+  for (const auto& [type, icon] : cases) {
+    SCOPED_TRACE(icon);
+    std::optional<std::string_view> shown;
+    display_.Then([&] {
+      shown = MessageBoxIcon(Box());
+      return Press(VK_ESCAPE);
+    });
+    MessageBoxW(owner_, u"Text", u"Caption", type);
+    EXPECT_EQ(shown, icon);
+  }
+  EXPECT_EQ(MessageBoxIcon(owner_), std::nullopt);  // no box
+}
+
 TEST_F(MessageBoxTest, KeysAndCloseRequestsGiveTheirAnswers) {
   auto closeBox = [](HWND box) {
     RECT r;
