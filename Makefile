@@ -8,7 +8,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 .PHONY: all deps configure build run test bench install package screenshots clean storm soak fuzz \
-	fresh-check
+	fresh-check windows
 
 all: build
 
@@ -29,6 +29,10 @@ test: build
 
 bench: build
 	@for b in kestrovan_bench program_bench listview_bench device_bench processes_bench page_switch_bench; do $(BUILD_DIR)/bench/$$b || exit 1; done
+
+# The program for desktop Windows, build/windows/kestrovan.exe, made with Debian's mingw-w64.
+windows: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target kestrovan_windows
 
 # Installs under PREFIX, staged under DESTDIR when it is set (as packagers do).
 install: build

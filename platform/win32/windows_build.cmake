@@ -1,0 +1,27 @@
+# The host build makes the Windows program as well, where Debian's mingw-w64 is installed: the
+# same sources configured anew with the Windows toolchain in build/windows, fed the resources
+# this build compiles. KV_WINDOWS=OFF leaves it out.
+find_program(KV_MINGW_CXX x86_64-w64-mingw32-g++-posix)
+find_program(KV_MINGW_WINDRES x86_64-w64-mingw32-windres)
+if(KV_MINGW_CXX AND KV_MINGW_WINDRES)
+  set(windows_default ON)
+else()
+  set(windows_default OFF)
+endif()
+option(KV_WINDOWS "Build kestrovan.exe with mingw-w64" ${windows_default})
+
+set(KV_WINDOWS_DIR ${PROJECT_BINARY_DIR}/windows)
+if(KV_WINDOWS)
+  include(ExternalProject)
+  ExternalProject_Add(kestrovan_windows
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${KV_WINDOWS_DIR}
+    CMAKE_GENERATOR Ninja
+    CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/platform/win32/mingw-w64.cmake
+               -DCMAKE_BUILD_TYPE=Release
+               -DKV_RES_FILE=${PROJECT_BINARY_DIR}/res/kestrovan.res
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ""
+    DEPENDS kestrovan_resources
+    USES_TERMINAL_BUILD ON)
+endif()
