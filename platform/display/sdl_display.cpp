@@ -95,6 +95,8 @@ int ScreenSideFromWindow(int windowSide, int scale) {
 // would leave the program running for ever in a window no one can see; they serve only when
 // SDL_VIDEODRIVER names them.
 constexpr std::string_view kInvisibleDrivers[] = {"offscreen", "dummy"};
+constexpr const char* kNoDisplay =
+    "cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY names one";
 
 bool AskedForDriver(std::string_view driver) {
   const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
@@ -105,6 +107,15 @@ bool AskedForDriver(std::string_view driver) {
         0)
       return true;
     list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+  }
+  return false;
+}
+
+// DISPLAY or WAYLAND_DISPLAY, as a desktop session sets them.
+bool NamesADisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = SDL_getenv(name);
+    if (value != nullptr && value[0] != '\0') return true;
   }
   return false;
 }
@@ -284,6 +295,12 @@ bool SdlDisplay::Start(std::string* error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // An ordinary window: the desktop's compositor stays on.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // With no display named and no driver asked for, SDL would only try each driver in turn
+  // (Wayland's printing its own complaint) and end with one that shows nothing.
+  if (!NamesADisplay() && SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
+    SetErrorText(error, kNoDisplay);
+    return false;
+  }
   const bool started = [] {
     const NoSessionBusLaunched noBusLaunched;
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -295,7 +312,7 @@ bool SdlDisplay::Start(std::string* error) {
   videoStarted_ = true;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || (ShowsNothing(driver) && !AskedForDriver(driver))) {
-    SetErrorText(error, "cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY names one");
+    SetErrorText(error, kNoDisplay);
     return false;
   }
   hangUpForwarded_ = ForwardHangUpToQuit();

@@ -1,15 +1,16 @@
 #include "shell/documents.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
-#include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "base/text.h"
@@ -24,18 +25,26 @@ namespace kv::shell {
 namespace {
 
 constexpr std::array<std::u16string_view, 3> kHtmlExtensions = {u".htp", u".htm", u".html"};
-// How long the type query may take before it is given up (and the fallback used).
-constexpr int kTypeQueryMs = 2000;
-constexpr std::size_t kTypeAnswerLimit = 256;
 // The requests kept for the UI dump: the latest ones.
 constexpr std::size_t kKeptRequests = 64;
+// A help document is a few kilobytes; anything past this is not copied for a view.
+constexpr off_t kLargestView = off_t{16} * 1024 * 1024;
+
+bool HasExtension(std::u16string_view path, std::u16string_view ext) {
+  std::u16string folded = FoldCase(path);
+  return folded.size() >= ext.size() && folded.ends_with(ext);
+}
 
 bool IsHtmlDocument(std::u16string_view path) {
-  std::u16string folded = FoldCase(path);
   for (std::u16string_view ext : kHtmlExtensions) {
-    if (folded.size() >= ext.size() && folded.ends_with(ext)) return true;
+    if (HasExtension(path, ext)) return true;
   }
   return false;
+}
+
+bool IsRegularFile(const std::string& hostPath) {
+  struct stat st {};
+  return ::stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::optional<std::string> FindProgram(const std::string& name, const std::string& searchPath) {
@@ -55,74 +64,104 @@ std::optional<std::string> FindProgram(const std::string& name, const std::strin
   return std::nullopt;
 }
 
-// Starts program with the arguments, its standard input from /dev/null, in a session of its
+// Starts program with one argument, its standard input from /dev/null, in a session of its
 // own so it outlives a closed terminal. The child's pid, or -1.
-pid_t Spawn(const std::string& program, const std::vector<std::string>& args, int stdoutFd) {
+pid_t Spawn(const std::string& program, const std::string& argument) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  std::vector<std::string> all{program};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  argv.reserve(all.size() + 1);
-  for (std::string& a : all)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::string programArg = program;
+  std::string documentArg = argument;
+  char* argv[] = {programArg.data(), documentArg.data(), nullptr};
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ) != 0) pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ) != 0) pid = -1;
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
 
-// What `xdg-mime query filetype` says the file is; empty when it cannot say in time.
-std::string QueryType(const std::string& xdgMime, const std::string& hostPath) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return {};
-  UniqueFd readEnd(fds[0]);
-  pid_t pid;
-  {
-    UniqueFd writeEnd(fds[1]);
-    pid = Spawn(xdgMime, {"query", "filetype", hostPath}, writeEnd.get());
-  }
-  if (pid < 0) return {};
-  std::string answer;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTypeQueryMs);
+// The whole of a regular file, read through an open descriptor so that what is checked is
+// what is read (a FIFO of the name cannot stall the read: it is opened without waiting and
+// refused); nothing for anything else or past the limit.
+std::optional<std::string> ReadRegularFile(const std::string& path, int extraFlags) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extraFlags));
+  struct stat st {};
+  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestView)
+    return std::nullopt;
+  std::string bytes;
+  char buffer[8192];
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now())
-                    .count();
-    pollfd p{readEnd.get(), POLLIN, 0};
-    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) {
-      kill(pid, SIGKILL);
-      answer.clear();
-      break;
-    }
-    char buffer[128];
-    ssize_t n = read(readEnd.get(), buffer, sizeof buffer);
-    if (n <= 0) break;
-    answer.append(buffer, static_cast<std::size_t>(n));
-    if (answer.size() > kTypeAnswerLimit) break;
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > static_cast<std::size_t>(kLargestView)) return std::nullopt;
   }
-  waitpid(pid, nullptr, 0);
-  while (!answer.empty() && (answer.back() == '\n' || answer.back() == ' '))
-    answer.pop_back();
-  return answer;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The user's cache folder for help views, made private when it is new; empty when neither
+// XDG_CACHE_HOME nor HOME names one.
+std::string ViewFolder() {
+  std::filesystem::path base;
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  if (cache != nullptr && cache[0] == '/') {
+    base = cache;
+  } else if (home != nullptr && home[0] == '/') {
+    base = std::filesystem::path(home) / ".cache";
+  } else {
+    return {};
+  }
+  std::filesystem::path folder = base / "kestrovan" / "help";
+  for (const std::filesystem::path& dir : {base, base / "kestrovan", folder}) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  }
+  return folder.string();
+}
+
+// The .html view of an .htp document: the copy under the cache folder, written (through a
+// new temporary file renamed over it, so a reader never sees half of it and a planted link is
+// replaced, not followed) unless it already holds the document's bytes. Empty when it cannot
+// be made.
+std::string HtmlView(const std::string& document) {
+  std::optional<std::string> bytes = ReadRegularFile(document, 0);
+  std::string folder = ViewFolder();
+  if (!bytes || folder.empty()) return {};
+  std::string view = folder + "/" + std::filesystem::path(document).stem().string() + ".html";
+  if (ReadRegularFile(view, O_NOFOLLOW) == bytes) return view;
+  std::string temporary = view + ".XXXXXX";
+  UniqueFd fd(mkostemp(temporary.data(), O_CLOEXEC));
+  if (!fd.valid()) return {};
+  bool written = WriteAll(fd.get(), *bytes) && ::fchmod(fd.get(), 0644) == 0;
+  fd.Reset();
+  if (!written || ::rename(temporary.c_str(), view.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return {};
+  }
+  return view;
 }
 
 }  // namespace
 
-std::string HtmlHandler(const std::string& hostPath, const std::string& searchPath) {
-  std::optional<std::string> xdgOpen = FindProgram("xdg-open", searchPath);
-  std::optional<std::string> xdgMime = FindProgram("xdg-mime", searchPath);
-  std::optional<std::string> browser = FindProgram("sensible-browser", searchPath);
-  if (xdgOpen && xdgMime && QueryType(*xdgMime, hostPath) == "text/html") return *xdgOpen;
-  if (browser) return *browser;
-  return xdgOpen.value_or("");
+std::string HtmlHandler(const std::string& searchPath) {
+  std::optional<std::string> handler = FindProgram("xdg-open", searchPath);
+  if (!handler) handler = FindProgram("sensible-browser", searchPath);
+  return handler.value_or("");
 }
 
 DocumentOpener::~DocumentOpener() {
@@ -133,35 +172,39 @@ void DocumentOpener::Reap() {
   std::erase_if(children_, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
-DWORD DocumentOpener::Launch(const std::string& hostPath) {
+DWORD DocumentOpener::Launch(DocumentRequest& request) {
   Reap();
   const char* path = std::getenv("PATH");
-  std::string handler = HtmlHandler(hostPath, path != nullptr ? path : "/usr/bin:/bin");
+  std::string handler = HtmlHandler(path != nullptr ? path : "/usr/bin:/bin");
   if (handler.empty()) return ERROR_NO_ASSOCIATION;
-  pid_t pid = Spawn(handler, {hostPath}, -1);
+  // Where no view can be made the document itself goes: a browser may still render it.
+  if (HasExtension(request.file, u".htp")) request.handedOver = HtmlView(request.hostPath);
+  if (request.handedOver.empty()) request.handedOver = request.hostPath;
+  pid_t pid = Spawn(handler, request.handedOver);
   if (pid < 0) return ERROR_NO_ASSOCIATION;
   children_.push_back(pid);
   return 0;
 }
 
 DWORD DocumentOpener::Open(std::u16string_view verb, std::u16string_view devicePath) {
-  DocumentRequest request{std::u16string(verb), std::u16string(devicePath), {}, 0, false};
+  DocumentRequest request;
+  request.verb = verb;
+  request.file = devicePath;
   kernel::Kernel* k = kernel::Current();
   std::optional<std::string> host =
       k != nullptr ? k->fs().HostPath(devicePath) : std::optional<std::string>{};
+  if (host) request.hostPath = *host;
   if (FoldCase(verb) != u"open") {
     request.error = ERROR_NO_ASSOCIATION;
-  } else if (!host) {
+    request.hostPath.clear();
+  } else if (!host || !IsRegularFile(*host)) {
+    // Only a file is a document: a folder or a device of the name is not opened.
     request.error = ERROR_FILE_NOT_FOUND;
   } else if (!IsHtmlDocument(devicePath)) {
-    request.hostPath = *host;
     request.error = ERROR_NO_ASSOCIATION;
-  } else {
-    request.hostPath = *host;
-    if (launching_) {
-      request.error = Launch(*host);
-      request.launched = request.error == 0;
-    }
+  } else if (launching_) {
+    request.error = Launch(request);
+    request.launched = request.error == 0;
   }
   if (requests_.size() == kKeptRequests) requests_.erase(requests_.begin());
   requests_.push_back(request);

@@ -1,8 +1,11 @@
 // Opening documents for ShellExecuteEx: a device path resolved inside the device's file
 // system, then handed to the host's handler for its type. Only HTML documents (.htp, .htm,
-// .html) have a handler: the desktop's web browser through xdg-open, or sensible-browser when
-// xdg-open cannot tell an .htp file is HTML. The handler is started directly with an argument
-// vector (never through a shell) and is not waited for; finished handlers are reaped later.
+// .html) that are regular files have a handler: the desktop's web browser through xdg-open, or
+// sensible-browser where there is no xdg-open. Browsers judge a local file by its name, and
+// some show an .htp as text, so an .htp is handed over as an .html view: a copy under the
+// user's cache folder ($XDG_CACHE_HOME/kestrovan/help), written again whenever the document
+// has changed. The handler is started directly with an argument vector (never through a shell)
+// and is not waited for; finished handlers are reaped later.
 //
 // Unless launching is switched on (the windowed run does it), nothing is started: each
 // request is only recorded, so headless runs and tests can check what would have opened.
@@ -19,9 +22,10 @@ namespace kv::shell {
 
 struct DocumentRequest {
   std::u16string verb;
-  std::u16string file;   // the device path asked for
-  std::string hostPath;  // where it resolved; empty when it did not
-  DWORD error = 0;       // the last error the request left; 0 when it succeeded
+  std::u16string file;     // the device path asked for
+  std::string hostPath;    // where it resolved; empty when it did not
+  std::string handedOver;  // what the browser was given (the .html view of an .htp)
+  DWORD error = 0;         // the last error the request left; 0 when it succeeded
   bool launched = false;
 };
 
@@ -38,7 +42,7 @@ class DocumentOpener {
   const std::vector<DocumentRequest>& requests() const { return requests_; }
 
  private:
-  DWORD Launch(const std::string& hostPath);
+  DWORD Launch(DocumentRequest& request);
   void Reap();
 
   bool launching_ = false;
@@ -48,6 +52,6 @@ class DocumentOpener {
 
 // Which program opens an HTML document by the rule above, looked up in searchPath (a PATH
 // value): its path, or empty when there is none.
-std::string HtmlHandler(const std::string& hostPath, const std::string& searchPath);
+std::string HtmlHandler(const std::string& searchPath);
 
 }  // namespace kv::shell

@@ -60,9 +60,11 @@ if [ "$other_user" = 1 ] || [ "$(id -u)" != 0 ]; then
   for r in "${other_roots[@]}"; do check_root "$work/kestrovan" "$r" "${as_other[@]}"; done
 fi
 
-# No display: the promised message and exit 1, not a window no one sees.
-expect 1 "cannot open a window" "$exe" --root "$work/root"
+# No display: the promised message and exit 1, not a window no one sees; nothing before it
+# (no library's complaint about XDG_RUNTIME_DIR).
+expect 1 "cannot open a window" env -u XDG_RUNTIME_DIR "$exe" --root "$work/root"
 grep -q -- "--screenshot" err.txt || fail "the message does not say how to run without a window"
+head -n1 err.txt | grep -q '^kestrovan: cannot open a window' || fail "the message is not first: $(cat err.txt)"
 
 # Scripts: a comment after an action; bounds on the file, the line and the virtual time, with
 # the line at fault; a folder is not a script.

@@ -29,10 +29,16 @@
 # played here (a child without process namespaces).
 set -euo pipefail
 
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+if [ $# -lt 2 ]; then
+  echo "usage: $0 EXE JOURNEY [both|twin]; the journeys:"
+  for j in "$here"/*.journey; do echo "  ${j#"$PWD"/}"; done
+  [ $# -eq 0 ]
+  exit
+fi
 exe=$(realpath "$1")
 journey=$(realpath "$2")
 mode=${3:-both}
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tests/e2e/lib.sh
 source "$here/../e2e/lib.sh"
 source_root=$(cd "$here/../.." && pwd)
@@ -226,8 +232,8 @@ start_display() {
 
 start_window() {  # segment
   step="window run $1, starting"
-  (cd "$work" && export PATH="$work/bin:$PATH" && launch --device "$device" --root "$work/window/root" \
-    --scale "$scale") >>"$work/window$1.log" 2>&1 &
+  (cd "$work" && export PATH="$work/bin:$PATH" XDG_CACHE_HOME="$work/cache" &&
+    launch --device "$device" --root "$work/window/root" --scale "$scale") >>"$work/window$1.log" 2>&1 &
   app=$!
   pids+=("$app")
   window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Velquor Kestrovan$' | head -n1) \
