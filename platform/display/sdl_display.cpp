@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "display/x11_icon.h"
 #include "winuser.h"
 
 namespace kv {
@@ -347,14 +348,21 @@ int SdlDisplay::DesktopScale() const {
   return FittingScale(screenWidth_, screenHeight_, usable.w, usable.h);
 }
 
-void SdlDisplay::SetIcon(int width, int height, const std::vector<std::uint32_t>& argb) {
-  if (width <= 0 || height <= 0 ||
-      argb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
-    return;
+void SdlDisplay::SetIcon(const std::vector<IconImage>& images) {
+  std::vector<X11IconImage> whole;
+  const IconImage* largest = nullptr;
+  for (const IconImage& image : images) {
+    if (image.width <= 0 || image.width != image.height ||
+        image.argb.size() != static_cast<std::size_t>(image.width) * image.width)
+      continue;
+    whole.push_back({image.width, &image.argb});
+    if (largest == nullptr || image.width > largest->width) largest = &image;
+  }
+  if (largest == nullptr || SetX11WindowIcons(window_, whole)) return;
   // SDL copies the pixels into the window's icon property; the surface only lends them.
   SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<std::uint32_t*>(argb.data()), width, height, 32,
-      width * static_cast<int>(sizeof(std::uint32_t)), SDL_PIXELFORMAT_ARGB8888);
+      const_cast<std::uint32_t*>(largest->argb.data()), largest->width, largest->height, 32,
+      largest->width * static_cast<int>(sizeof(std::uint32_t)), SDL_PIXELFORMAT_ARGB8888);
   if (!icon) return;
   SDL_SetWindowIcon(window_, icon);
   SDL_FreeSurface(icon);

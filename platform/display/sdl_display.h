@@ -51,9 +51,17 @@ class SdlDisplay final : public Display {
   SdlDisplay& operator=(const SdlDisplay&) = delete;
 
   int scale() const { return scale_; }
-  // The window's icon, in the desktop's task switcher and title bar: 0xAARRGGBB pixels, top
-  // row first. Ignored when the pixels do not make an image of that size.
-  void SetIcon(int width, int height, const std::vector<std::uint32_t>& argb);
+  // One image of the window's icon: 0xAARRGGBB pixels, top row first.
+  struct IconImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+  };
+  // The window's icon, in the desktop's task switcher and title bar, in each of the sizes
+  // given, so that the desktop picks one rather than scaling. On X11 every size goes into
+  // _NET_WM_ICON; elsewhere SDL takes the largest. Only square images whose pixels make their
+  // size are taken.
+  void SetIcon(const std::vector<IconImage>& images);
 
   void Present(const FrameView& frame) override;
   bool WaitEvent(InputEvent& event, std::uint64_t deadlineMs) override;

@@ -18,6 +18,7 @@
 #include "host/profile_save.h"
 #include "host/script.h"
 #include "host/ui_dump.h"
+#include "host/window_icon.h"
 #include "res/resources.h"
 #include "shell/shell.h"
 
@@ -88,15 +89,20 @@ int RunHeadless(const kv::HostOptions& o, kv::BootConfig config) {
   return code;
 }
 
-// The window wears the program's own icon, the one its resources carry.
+// The window wears the program's own icon, the one its resources carry, in the sizes a
+// desktop shows.
 void ShowProgramIcon(kv::System& system, kv::SdlDisplay& display) {
   constexpr WORD kProgramIcon = 101;
-  auto icon = static_cast<HICON>(
-      LoadImageW(system.programModule(), MAKEINTRESOURCE(kProgramIcon), IMAGE_ICON, 32, 32, 0));
-  if (icon == nullptr) return;
-  if (const kv::gdi::Image* image = system.platform().gdi->IconImage(icon))
-    display.SetIcon(image->width, image->height, image->argb);
-  DestroyIcon(icon);
+  std::vector<kv::SdlDisplay::IconImage> drawn;
+  for (int side : {16, 32}) {
+    auto icon = static_cast<HICON>(LoadImageW(system.programModule(), MAKEINTRESOURCE(kProgramIcon),
+                                              IMAGE_ICON, side, side, 0));
+    if (icon == nullptr) continue;
+    if (const kv::gdi::Image* image = system.platform().gdi->IconImage(icon))
+      drawn.push_back({image->width, image->height, image->argb});
+    DestroyIcon(icon);
+  }
+  display.SetIcon(kv::WindowIconImages(drawn));
 }
 
 int RunWindowed(const kv::HostOptions& o, kv::BootConfig config) {

@@ -16,6 +16,14 @@ pids+=($app)
 window=$(timeout 20 xdotool search --sync --name '^Velquor Kestrovan$' | head -n1) \
   || fail "no window titled Velquor Kestrovan"
 
+# The window's icon comes in the sizes a desktop shows: 16, 32, 48 and larger.
+icon_sizes() {
+  xprop -id "$window" _NET_WM_ICON 2>/dev/null | grep -oE 'Icon \([0-9]+ x [0-9]+\):' |
+    sed -E 's/Icon \(([0-9]+) x ([0-9]+)\):/\1x\2/' | tr '\n' ' '
+}
+for _ in $(seq 100); do [ -n "$(icon_sizes)" ] && break; sleep 0.1; done
+[ "$(icon_sizes)" = "16x16 32x32 48x48 64x64 128x128 " ] || fail "the window's icon sizes: $(icon_sizes)"
+
 # Scale 2: device pixel (x, y) is screen pixel (2x, 2y).
 shot() { import -window "$window" "$1"; }
 pixel() { convert "$1" -format "%[hex:p{$2,$3}]" info: | cut -c1-6; }
