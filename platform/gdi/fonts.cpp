@@ -1,12 +1,7 @@
 #include "gdi/fonts.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cmath>
-#include <optional>
-#include <string>
-#include <string_view>
 #include <tuple>
 #include <utility>
 
@@ -18,57 +13,12 @@ namespace kv::gdi {
 
 namespace {
 
-// The program shows Czech texts; a face without any of these would print boxes in them.
-constexpr std::u32string_view kCzechLetters = U"ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽáčďéěíňóřšťúůýž";
-
-// Where Debian puts DejaVu, for a fontconfig that finds nothing suitable.
-constexpr const char* kFallbackRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kFallbackBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-constexpr const char* kFallbackCondensed =
-    "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
-constexpr const char* kFallbackCondensedBold =
-    "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
-
 constexpr int kMaxEm = 256;
-// fontconfig sorts every installed font; the right one is near the top when it exists at all.
-constexpr int kCandidates = 24;
 
 // Shape of a sans face without a font file (DejaVu-like proportions), in 1/1000 em.
 constexpr int kNominalAscent = 930;
 constexpr int kNominalDescent = 240;
 constexpr int kNominalAdvance = 560;
-
-// Which of the sans faces is wanted.
-struct Style {
-  bool bold = false;
-  bool condensed = false;
-  // DejaVu Sans Condensed is semi-condensed in fontconfig's scale; asking for that keeps it
-  // ahead of narrower cuts (Liberation Sans Narrow) whose cell differs.
-  int Width() const { return condensed ? FC_WIDTH_SEMICONDENSED : FC_WIDTH_NORMAL; }
-  bool WidthFits(int width) const {
-    return condensed ? width >= FC_WIDTH_CONDENSED && width <= FC_WIDTH_SEMICONDENSED
-                     : width == FC_WIDTH_NORMAL;
-  }
-  const char* Fallback() const {
-    if (condensed) return bold ? kFallbackCondensedBold : kFallbackCondensed;
-    return bold ? kFallbackBold : kFallbackRegular;
-  }
-};
-
-struct FontFile {
-  std::string path;
-  int index = 0;
-};
-
-struct FcConfigDeleter {
-  void operator()(FcConfig* c) const { FcConfigDestroy(c); }
-};
-struct FcPatternDeleter {
-  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
-};
-struct FcFontSetDeleter {
-  void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
-};
 
 int CeilPixels(FT_Pos value) {
   return static_cast<int>((value + 63) >> 6);
@@ -77,86 +27,26 @@ int RoundPixels(FT_Pos value) {
   return static_cast<int>((value + 32) >> 6);
 }
 
-// The cell above and below the baseline as Windows sizes it: the face's Windows ascent and
-// descent (the horizontal header's where there is no OS/2 table) scaled to the size and each
-// rounded to the nearest pixel. FreeType's own size metrics round both outwards, which makes
-// the cell, and every dialog unit derived from it, a pixel taller than on the device.
-std::pair<int, int> CellOf(FT_Face face, const FT_Size_Metrics& m) {
-  FT_Long ascent = face->ascender;
-  FT_Long descent = -face->descender;
+// The cell above and below the baseline in font units as Windows takes it: the face's Windows
+// ascent and descent, or the horizontal header's where there is no OS/2 table.
+std::pair<FT_Long, FT_Long> CellUnits(FT_Face face) {
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-  if (os2 != nullptr && os2->usWinAscent + os2->usWinDescent > 0) {
-    ascent = os2->usWinAscent;
-    descent = os2->usWinDescent;
-  }
-  return {RoundPixels(FT_MulFix(ascent, m.y_scale)), RoundPixels(FT_MulFix(descent, m.y_scale))};
+  if (os2 != nullptr && os2->usWinAscent + os2->usWinDescent > 0)
+    return {os2->usWinAscent, os2->usWinDescent};
+  return {face->ascender, -face->descender};
 }
 
-bool CharsetCoversCzech(const FcPattern* font) {
-  FcCharSet* charset = nullptr;
-  if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch) return false;
-  return std::all_of(kCzechLetters.begin(), kCzechLetters.end(),
-                     [&](char32_t c) { return FcCharSetHasChar(charset, c) == FcTrue; });
+// The cell scaled to the size, each part rounded to the nearest pixel. FreeType's own size
+// metrics round both outwards, which makes the cell, and every dialog unit derived from it, a
+// pixel taller than on the device.
+std::pair<int, int> CellOf(FT_Face face, const FT_Size_Metrics& m) {
+  const auto [ascent, descent] = CellUnits(face);
+  return {RoundPixels(FT_MulFix(ascent, m.y_scale)), RoundPixels(FT_MulFix(descent, m.y_scale))};
 }
 
 bool FaceCoversCzech(FT_Face face) {
   return std::all_of(kCzechLetters.begin(), kCzechLetters.end(),
                      [&](char32_t c) { return FT_Get_Char_Index(face, c) != 0; });
-}
-
-int IntegerOf(const FcPattern* font, const char* property, int otherwise) {
-  int value = otherwise;
-  FcPatternGetInteger(font, property, 0, &value);
-  return value;
-}
-
-bool HasWantedStyle(const FcPattern* font, Style style) {
-  int weight = IntegerOf(font, FC_WEIGHT, FC_WEIGHT_REGULAR);
-  bool weightFits = style.bold ? weight >= FC_WEIGHT_DEMIBOLD
-                               : weight >= FC_WEIGHT_BOOK && weight <= FC_WEIGHT_MEDIUM;
-  FcBool scalable = FcFalse;
-  FcPatternGetBool(font, FC_SCALABLE, 0, &scalable);
-  return weightFits && scalable == FcTrue &&
-         IntegerOf(font, FC_SLANT, FC_SLANT_ROMAN) == FC_SLANT_ROMAN &&
-         style.WidthFits(IntegerOf(font, FC_WIDTH, FC_WIDTH_NORMAL));
-}
-
-std::unique_ptr<FcPattern, FcPatternDeleter> SansRequest(FcConfig* config, Style style) {
-  std::unique_ptr<FcPattern, FcPatternDeleter> pattern(FcPatternCreate());
-  if (!pattern) return pattern;
-  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-  if (FcLangSet* langs = FcLangSetCreate()) {
-    FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("cs"));
-    FcPatternAddLangSet(pattern.get(), FC_LANG, langs);
-    FcLangSetDestroy(langs);
-  }
-  FcPatternAddInteger(pattern.get(), FC_WEIGHT, style.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
-  FcPatternAddInteger(pattern.get(), FC_WIDTH, style.Width());
-  FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
-  FcDefaultSubstitute(pattern.get());
-  return pattern;
-}
-
-using Config = std::unique_ptr<FcConfig, FcConfigDeleter>;
-
-std::optional<FontFile> MatchSans(FcConfig* config, Style style) {
-  if (config == nullptr) return std::nullopt;
-  auto pattern = SansRequest(config, style);
-  if (!pattern) return std::nullopt;
-  FcResult result = FcResultNoMatch;
-  std::unique_ptr<FcFontSet, FcFontSetDeleter> sorted(
-      FcFontSort(config, pattern.get(), FcFalse, nullptr, &result));
-  if (!sorted) return std::nullopt;
-  int count = std::min(sorted->nfont, kCandidates);
-  for (int i = 0; i < count; ++i) {
-    const FcPattern* font = sorted->fonts[i];
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
-    if (!HasWantedStyle(font, style) || !CharsetCoversCzech(font)) continue;
-    return FontFile{reinterpret_cast<const char*>(file), IntegerOf(font, FC_INDEX, 0)};
-  }
-  return std::nullopt;
 }
 
 std::unique_ptr<FontFace> OpenCzechFace(FT_Library library, const FontFile& file) {
@@ -167,22 +57,23 @@ std::unique_ptr<FontFace> OpenCzechFace(FT_Library library, const FontFile& file
   return owned;
 }
 
-// config is the fontconfig configuration, loaded once for both weights (loading it reads every
-// font's entry in the caches); null when it could not be loaded.
-std::unique_ptr<FontFace> FindFace(FT_Library library, FcConfig* config, Style style) {
-  if (auto file = MatchSans(config, style)) {
-    if (auto face = OpenCzechFace(library, *file)) return face;
-  }
-  return OpenCzechFace(library, FontFile{style.Fallback(), 0});
-}
-
 bool IsControl(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c < 0xA0);
 }
 
+// The coverage of a pixel in a row of a FreeType bitmap: grey levels as they are, and the
+// 1-bit pixels of a face's own hand-tuned strikes (Tahoma has them for the small sizes) as
+// fully in or out.
+std::uint8_t CoverageAt(const FT_Bitmap& bitmap, const unsigned char* row, int x) {
+  if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) return row[x];
+  return (row[x / 8] & (0x80 >> (x % 8))) != 0 ? 255 : 0;
+}
+
 // Copies a FreeType bitmap into a top-to-bottom coverage map, whichever way its rows run.
 void CopyCoverage(const FT_Bitmap& bitmap, Glyph& glyph) {
-  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.buffer == nullptr) return;
+  if ((bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.pixel_mode != FT_PIXEL_MODE_MONO) ||
+      bitmap.buffer == nullptr)
+    return;
   glyph.width = static_cast<int>(bitmap.width);
   glyph.rows = static_cast<int>(bitmap.rows);
   glyph.coverage.resize(static_cast<std::size_t>(glyph.width) * glyph.rows);
@@ -190,8 +81,9 @@ void CopyCoverage(const FT_Bitmap& bitmap, Glyph& glyph) {
   for (int row = 0; row < glyph.rows; ++row) {
     int stored = bitmap.pitch >= 0 ? row : glyph.rows - 1 - row;
     const unsigned char* src = bitmap.buffer + static_cast<std::ptrdiff_t>(stored) * step;
-    std::copy_n(src, glyph.width,
-                glyph.coverage.begin() + static_cast<std::ptrdiff_t>(row) * glyph.width);
+    std::uint8_t* out = glyph.coverage.data() + static_cast<std::ptrdiff_t>(row) * glyph.width;
+    for (int x = 0; x < glyph.width; ++x)
+      out[x] = CoverageAt(bitmap, src, x);
   }
 }
 
@@ -254,14 +146,12 @@ Glyph SizedFont::Render(char32_t codePoint) {
   return glyph;
 }
 
-FontEngine::FontEngine() = default;
+FontEngine::FontEngine(FontSources sources) : sources_(std::move(sources)) {}
 
 FontEngine::~FontEngine() {
   sized_.clear();
-  condensedBold_.reset();
-  condensed_.reset();
-  bold_.reset();
-  regular_.reset();
+  for (auto& face : faces_)
+    face.reset();
   if (library_ != nullptr) FT_Done_FreeType(library_);
 }
 
@@ -272,25 +162,35 @@ void FontEngine::Load() {
     library_ = nullptr;
     return;
   }
-  const Config config(FcInitLoadConfigAndFonts());
-  regular_ = FindFace(library_, config.get(), {.bold = false});
-  if (regular_) bold_ = FindFace(library_, config.get(), {.bold = true});
-  condensed_ = FindFace(library_, config.get(), {.bold = false, .condensed = true});
-  if (condensed_)
-    condensedBold_ = FindFace(library_, config.get(), {.bold = true, .condensed = true});
+  if (auto remembered = RecallFaceFiles(sources_); remembered && Open(*remembered)) return;
+  Open(SearchFaceFiles(
+      sources_, [this](const FontFile& file) { return OpenCzechFace(library_, file) != nullptr; }));
+}
+
+bool FontEngine::Open(const FaceFiles& files) {
+  for (int role = 0; role < kFaceRoles; ++role) {
+    faces_[role] = files[role].path.empty() ? nullptr : OpenCzechFace(library_, files[role]);
+    if (!files[role].path.empty() && !faces_[role]) {
+      for (auto& face : faces_)
+        face.reset();
+      return false;
+    }
+  }
+  return true;
 }
 
 int FontEngine::EmForHeight(long lfHeight) {
   if (lfHeight == 0) return kSystemFontEm;
   long long height = lfHeight;
   if (height < 0) return static_cast<int>(std::clamp(-height, 1LL, static_cast<long long>(kMaxEm)));
-  // A cell height: scale by the face's em share of ascender + descender.
+  // A cell height: scale by the face's em share of its cell.
   Load();
   double emPerCell = static_cast<double>(kNominalAscent + kNominalDescent) / 1000.0;
-  if (regular_) {
-    FT_Face face = regular_->get();
-    int cell = face->ascender - face->descender;
-    if (cell > 0) emPerCell = static_cast<double>(cell) / face->units_per_EM;
+  if (faces_[kRegularFace]) {
+    FT_Face face = faces_[kRegularFace]->get();
+    const auto [ascent, descent] = CellUnits(face);
+    if (ascent + descent > 0 && face->units_per_EM > 0)
+      emPerCell = static_cast<double>(ascent + descent) / face->units_per_EM;
   }
   long long em = std::llround(static_cast<double>(std::min(height, 4LL * kMaxEm)) / emPerCell);
   return static_cast<int>(std::clamp(em, 1LL, static_cast<long long>(kMaxEm)));
@@ -301,8 +201,9 @@ SizedFont& FontEngine::Sized(FontKey key) {
   key.em = std::clamp(key.em, 1, kMaxEm);
   auto found = sized_.find(key);
   if (found != sized_.end()) return *found->second;
-  FontFace* upright = key.condensed && condensed_ ? condensed_.get() : regular_.get();
-  FontFace* bold = key.condensed && condensed_ ? condensedBold_.get() : bold_.get();
+  const bool narrow = key.condensed && faces_[kNarrowFace];
+  FontFace* upright = faces_[narrow ? kNarrowFace : kRegularFace].get();
+  FontFace* bold = faces_[narrow ? kNarrowBoldFace : kBoldFace].get();
   FontFace* face = key.bold && bold != nullptr ? bold : upright;
   bool embolden = key.bold && bold == nullptr && upright != nullptr;
   auto sized = std::make_unique<SizedFont>(face, key, embolden);

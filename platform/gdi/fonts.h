@@ -1,9 +1,11 @@
-// Fonts: one sans family that covers Czech, found through fontconfig and rasterised by
-// FreeType into anti-aliased coverage maps. Each (pixel size, weight) gets its own metrics and
-// glyph cache, because text drawing runs on every paint. Without any usable font file, text
-// draws nothing but still measures with plausible nominal metrics.
+// Fonts: a sans family that covers Czech (font_files.h says which), rasterised by FreeType
+// into coverage maps, anti-aliased or from a face's own 1-bit strikes. Each (pixel size,
+// weight) gets its own metrics and glyph cache, because text drawing runs on every paint.
+// Without any usable font file, text draws nothing but still measures with plausible nominal
+// metrics.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,6 +15,8 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+
+#include "gdi/font_files.h"
 
 namespace kv::gdi {
 
@@ -94,7 +98,7 @@ class SizedFont {
 
 class FontEngine {
  public:
-  FontEngine();
+  explicit FontEngine(FontSources sources = {});
   ~FontEngine();
   FontEngine(const FontEngine&) = delete;
   FontEngine& operator=(const FontEngine&) = delete;
@@ -106,14 +110,14 @@ class FontEngine {
 
  private:
   void Load();
+  // Opens every file named; false (and no face open) when one of them will not do.
+  bool Open(const FaceFiles& files);
 
+  FontSources sources_;
   bool loaded_ = false;
   FT_Library library_ = nullptr;
-  std::unique_ptr<FontFace> regular_;
-  std::unique_ptr<FontFace> bold_;  // null: the regular face is emboldened
-  // The narrow sans; null without one, and then the regular faces stand in.
-  std::unique_ptr<FontFace> condensed_;
-  std::unique_ptr<FontFace> condensedBold_;
+  // By FaceRole; a null bold is made from its upright face, a null narrow face is the regular.
+  std::array<std::unique_ptr<FontFace>, kFaceRoles> faces_;
   std::map<FontKey, std::unique_ptr<SizedFont>> sized_;
 };
 

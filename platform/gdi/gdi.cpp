@@ -1,5 +1,7 @@
 #include "gdi/gdi.h"
 
+#include <utility>
+
 #include "gdi/gdi_impl.h"
 #include "gdi/textrun.h"
 
@@ -35,7 +37,7 @@ bool IsValidImage(const Image& image) {
 
 }  // namespace
 
-Gdi::State::State(Platform& platform, int width, int height, int bitsPerPixel)
+Gdi::State::State(Platform& platform, int width, int height, int bitsPerPixel, FontSources fonts)
     : platform(platform),
       screen(width, height),
       bitsPerPixel(bitsPerPixel),
@@ -43,7 +45,8 @@ Gdi::State::State(Platform& platform, int width, int height, int bitsPerPixel)
       brushes(HandleKind::Brush, &platform.handles),
       pens(HandleKind::Pen, &platform.handles),
       fonts(HandleKind::Font, &platform.handles),
-      icons(HandleKind::Icon, &platform.handles) {
+      icons(HandleKind::Icon, &platform.handles),
+      text(std::move(fonts)) {
   MakeStockObjects();
 }
 
@@ -90,8 +93,9 @@ SizedFont& Gdi::State::SizedFontOf(const Dc& dc) {
   return text.Sized(FontOf(dc).key);
 }
 
-Gdi::Gdi(Platform& platform, int screenWidth, int screenHeight, int bitsPerPixel)
-    : state_(std::make_unique<State>(platform, screenWidth, screenHeight, bitsPerPixel)) {}
+Gdi::Gdi(Platform& platform, int screenWidth, int screenHeight, int bitsPerPixel, FontSources fonts)
+    : state_(std::make_unique<State>(platform, screenWidth, screenHeight, bitsPerPixel,
+                                     std::move(fonts))) {}
 
 Gdi::~Gdi() = default;
 

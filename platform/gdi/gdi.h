@@ -15,6 +15,7 @@
 #include "base/geometry.h"
 #include "base/platform.h"
 #include "display/display.h"
+#include "gdi/font_files.h"
 #include "windows.h"
 
 namespace kv::gdi {
@@ -54,7 +55,9 @@ struct Image {
 // measure what a program made and has to free.
 class Gdi {
  public:
-  Gdi(Platform& platform, int screenWidth, int screenHeight, int bitsPerPixel);
+  // fonts: where the text faces come from.
+  Gdi(Platform& platform, int screenWidth, int screenHeight, int bitsPerPixel,
+      FontSources fonts = {});
   ~Gdi();
   Gdi(const Gdi&) = delete;
   Gdi& operator=(const Gdi&) = delete;

@@ -67,7 +67,7 @@ constexpr int kStockObjectCount = SYSTEM_FONT + 1;
 constexpr int kSysColourCount = COLOR_STATICTEXT + 1;
 
 struct Gdi::State {
-  State(Platform& platform, int width, int height, int bitsPerPixel);
+  State(Platform& platform, int width, int height, int bitsPerPixel, FontSources fonts);
 
   // The DC's selections; the defaults stand in for objects deleted while selected.
   const Brush& BrushOf(const Dc& dc) const;

@@ -21,17 +21,19 @@ using kv::gdi::ToPixel;
 namespace {
 
 constexpr LONG kBoldWeight = 600;
+constexpr std::u16string_view kNarrowNames[] = {u"condensed", u"narrow", u"tahoma"};
 // Wider pens than this are held here: nothing on a handheld screen needs more, and each point
 // of a line is a square of the pen's width.
 constexpr int kMaxPenWidth = 64;
 
 // There are two sans faces: the normal one, which every name gets, and the narrow one for a
-// name that asks for a condensed or narrow face.
+// name that asks for a condensed or narrow face, or for Tahoma, the narrow face the device's
+// interface was made in.
 bool AsksForCondensed(const WCHAR (&faceName)[LF_FACESIZE]) {
   std::u16string name =
       kv::FoldCase(std::u16string_view(faceName, kv::BoundedLength(faceName, LF_FACESIZE)));
-  return name.find(u"condensed") != std::u16string::npos ||
-         name.find(u"narrow") != std::u16string::npos;
+  return std::any_of(std::begin(kNarrowNames), std::end(kNarrowNames),
+                     [&](std::u16string_view n) { return name.find(n) != std::u16string::npos; });
 }
 
 template <class T>

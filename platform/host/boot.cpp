@@ -35,8 +35,8 @@ System::System(BootConfig config, Clock& clock, Display* display)
   platform_.kernel = parts_->kernel.get();
   // Every CE device's object store has a \Windows folder; the executable lives there.
   CreateDirectoryW(u"\\Windows", nullptr);
-  parts_->gdi =
-      std::make_unique<gdi::Gdi>(platform_, screen.width, screen.height, screen.bitsPerPixel);
+  parts_->gdi = std::make_unique<gdi::Gdi>(platform_, screen.width, screen.height,
+                                           screen.bitsPerPixel, std::move(config.fonts));
   platform_.gdi = parts_->gdi.get();
   parts_->user = std::make_unique<user::User>(platform_);
   platform_.user = parts_->user.get();

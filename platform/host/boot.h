@@ -9,6 +9,7 @@
 
 #include "base/platform.h"
 #include "device/device.h"
+#include "gdi/font_files.h"
 #include "kernel/kernel.h"
 #include "windows.h"
 
@@ -20,6 +21,7 @@ class Display;
 struct BootConfig {
   std::unique_ptr<Device> device;
   kernel::KernelOptions kernel;
+  gdi::FontSources fonts;
   std::span<const std::uint8_t> resources;  // the program's compiled resource script
 };
 

@@ -195,12 +195,13 @@ constexpr Conflict kConflicts[] = {
      "--save-profile runs no program: it cannot be used with --screenshot or --script"},
 };
 
-// The XDG data folder, ignoring a relative XDG_DATA_HOME as the XDG rules ask.
-std::optional<std::filesystem::path> DataHome() {
-  const char* dataHome = std::getenv("XDG_DATA_HOME");
-  if (dataHome && dataHome[0] == '/') return std::filesystem::path(dataHome);
+// An XDG base folder: the variable, ignoring a relative path as the XDG rules ask, else its
+// default under HOME.
+std::optional<std::filesystem::path> XdgFolder(const char* variable, const char* underHome) {
+  const char* set = std::getenv(variable);
+  if (set && set[0] == '/') return std::filesystem::path(set);
   const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::filesystem::path(home) / ".local" / "share";
+  if (home && home[0] == '/') return std::filesystem::path(home) / underHome;
   return std::nullopt;
 }
 
@@ -264,13 +265,15 @@ bool ParseOptions(int argc, char** argv, HostOptions& out, std::string& error) {
     }
   }
   if (state.options.root.empty()) {
-    const auto dataHome = DataHome();
+    const auto dataHome = XdgFolder("XDG_DATA_HOME", ".local/share");
     if (!dataHome) {
       error = "--root is needed: neither XDG_DATA_HOME nor HOME names a folder";
       return false;
     }
     state.options.root = (*dataHome / "kestrovan" / "root").string();
   }
+  if (const auto cacheHome = XdgFolder("XDG_CACHE_HOME", ".cache"))
+    state.options.fontMemory = (*cacheHome / "kestrovan" / "fonts").string();
   out = state.options;
   return true;
 }

@@ -21,6 +21,8 @@ struct HostOptions {
   std::string dumpUi;         // JSON window tree to write with the screenshot or by the script
   std::string script;         // script to run headless; empty: none
   std::string saveProfile;    // write the device's facts as a profile here and quit
+  // Where the choice of font files is remembered between starts; empty: nowhere.
+  std::string fontMemory;
   bool help = false;          // --help: everything else is left at its default
   bool version = false;       // --version: likewise
 };

@@ -62,12 +62,12 @@ int RoundedMulDiv(int value, int numerator, int denominator) {
   return static_cast<int>(p >= 0 ? (p + half) / denominator : (p - half) / denominator);
 }
 
-// The face for dialog text. A template's "System" font is the device's system font, a narrow
-// sans that our DejaVu Sans (letters 0.63 em wide on average) is too wide to stand in for: the
-// templates' texts, laid out for the device, wrap inside their controls in it. DejaVu Sans
-// Condensed (0.56 em, Debian's fonts-dejavu-extra) is as close as a face covering Czech comes;
-// where it is missing the font mapper gives the normal sans.
-constexpr char16_t kDialogFace[] = u"DejaVu Sans Condensed";
+// The face for dialog text. A template's "System" font is the device's system font, Tahoma, a
+// narrow sans the templates' texts were laid out in. The font mapper gives the name the narrow
+// face: the Tahoma-metric face where the machine has it, else DejaVu Sans Condensed, as close
+// as a face covering Czech comes (DejaVu Sans, 0.63 em wide on average against Tahoma's 0.5,
+// would wrap the texts inside their controls).
+constexpr char16_t kDialogFace[] = u"Tahoma";
 
 // The template's font for the controls' texts, and base units the way CE defines them: from
 // the system font whatever the template names (the average width of the 52 letters, rounded,

@@ -20,7 +20,7 @@ grep -q '"class": "Velquor Kestrovan"' ui.json || fail "the dump has no window o
 # area between them is the class's white.
 pixel() { convert shot.png -format "%[hex:p{$1,$2}]" info: | cut -c1-6; }
 [ "$(pixel 320 230)" = C0C0C0 ] || fail "taskbar pixel is $(pixel 320 230)"
-[ "$(pixel 600 12)" = C0C0C0 ] || fail "command bar pixel is $(pixel 600 12)"
+[ "$(pixel 560 12)" = C0C0C0 ] || fail "command bar pixel is $(pixel 560 12)"
 [ "$(pixel 320 120)" = FFFFFF ] || fail "client pixel is $(pixel 320 120)"
 
 # The handheld's battery gauge in the tray; Hide in tray (from the Program menu by keys) shows
@@ -62,7 +62,7 @@ cat > colours.script <<'SCRIPT'
 wait 500
 tap 100 12
 tap 100 78
-tap 388 147
+tap 378 147
 key tab
 key tab
 key tab

@@ -8,6 +8,8 @@ e2e_workdir() {
   pids=()
   trap e2e_cleanup EXIT
   cd "$work"
+  # What the program remembers between starts (its choice of font files) stays in $work too.
+  export XDG_CACHE_HOME="$work/cache"
 }
 
 e2e_cleanup() {

@@ -36,7 +36,7 @@ wait_for_pixel() {  # file x y colour
   fail "pixel $2,$3 is $(pixel "$1" "$2" "$3"), not $4"
 }
 wait_for_pixel first.png 640 460 C0C0C0   # the taskbar
-[ "$(pixel first.png 1200 24)" = C0C0C0 ] || fail "no command bar"
+[ "$(pixel first.png 1120 24)" = C0C0C0 ] || fail "no command bar"
 [ "$(pixel first.png 640 240)" = FFFFFF ] || fail "no white client area"
 
 # A tap and Alt+F4 leave it running.

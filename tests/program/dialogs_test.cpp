@@ -113,9 +113,9 @@ RECT ClientRectOf(HWND control) {
   return {p.x, p.y, p.x + (r.right - r.left), p.y + (r.bottom - r.top)};
 }
 
-// Dialog units as CE defines them, from the system font (our sans at 11 pixels, 8 points at
-// 96 dpi) whatever font the template names: the rounded average width of the 52 letters, and
-// the cell height.
+// Dialog units as CE defines them, from the system font (the Tahoma-metric face at 11 pixels,
+// 8 points at 96 dpi) whatever font the template names: the rounded average width of the 52
+// letters, and the cell height.
 SIZE BaseUnits() {
   LOGFONTW lf{};
   lf.lfHeight = -11;
@@ -143,7 +143,7 @@ TEST_F(DialogsTest, OptionsIsBuiltFromItsTemplateAtTheFontsDialogUnits) {
   HWND dialog = Command(CmdOptions);
   ASSERT_NE(dialog, nullptr);
   SIZE units = BaseUnits();
-  EXPECT_EQ(units.cx, 7);  // what the system font, DejaVu Sans at 11 pixels, gives
+  EXPECT_EQ(units.cx, 6);  // what the system font gives, as Tahoma 8 does on the device
   EXPECT_EQ(units.cy, 13);
   EXPECT_EQ(h_.Text(dialog), u"Options");
   RECT client{};
@@ -411,10 +411,45 @@ bool IsTextStatic(HWND control) {
   return std::u16string(cls) == u"STATIC" && (GetWindowLongW(control, GWL_STYLE) & 0x1F) != SS_ICON;
 }
 
+// Whether a button's text takes one line within the button: beside the mark of a radio button
+// or check box, within the frame of a push button.
+bool ButtonTextFits(HWND button) {
+  constexpr int kMarkAndGap = 11 + 4;
+  constexpr int kFrame = 2;
+  WCHAR text[256] = {};
+  int length = GetWindowTextW(button, text, 256);
+  RECT client{};
+  GetClientRect(button, &client);
+  const LONG kind = GetWindowLongW(button, GWL_STYLE) & 0x0F;
+  const bool marked = kind == BS_AUTORADIOBUTTON || kind == BS_RADIOBUTTON ||
+                      kind == BS_AUTOCHECKBOX || kind == BS_CHECKBOX;
+  HDC dc = GetDC(button);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0)));
+  RECT needed{0, 0, 0, 0};
+  DrawTextW(dc, text, length, &needed, DT_CALCRECT | DT_SINGLELINE);
+  SelectObject(dc, old);
+  ReleaseDC(button, dc);
+  return needed.right <= client.right - (marked ? kMarkAndGap : 2 * kFrame);
+}
+
+bool IsClass(HWND control, std::u16string_view name) {
+  WCHAR cls[16] = {};
+  GetClassNameW(control, cls, 16);
+  return std::u16string_view(cls) == name;
+}
+
+// The texts the templates give too little room even in the face they were made for: the right
+// part's "Background color" has 44 units where the left part's has 68, and the product's name
+// in the About box 58 units, a pixel short of it.
+bool NarrowedByTemplate(WORD command, HWND control, int language) {
+  if (command == CmdColours) return GetDlgCtrlID(control) == 1011 && language == LanguageEnglish;
+  if (command == CmdAbout) return GetWindow(GetParent(control), GW_CHILD) == control;
+  return false;
+}
+
 // On the handheld's screen the three dialogs lie within the work area and every text of
-// theirs shows whole, in both languages. The one exception is the template's own: it gives
-// the right part's "Background color" 44 units where the left part's has 68, and 44 units
-// are too few for it in any sans of the device's proportions.
+// theirs, static or on a button, shows whole, in both languages, but for the few the
+// templates narrow.
 TEST_F(DialogsTest, TheDialogsFitTheScreenAndShowEachTextWhole) {
   for (int language : {LanguageEnglish, LanguageCzech}) {
     ProgramHarness h;
@@ -431,13 +466,16 @@ TEST_F(DialogsTest, TheDialogsFitTheScreenAndShowEachTextWhole) {
       RECT r = h.ScreenRect(dialog);
       EXPECT_LE(r.bottom - r.top, work.bottom - work.top);
       EXPECT_LE(r.right - r.left, work.right - work.left);
+      int buttons = 0;
       for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
-        bool narrowedByTemplate =
-            command == CmdColours && GetDlgCtrlID(c) == 1011 && language == LanguageEnglish;
-        if (IsTextStatic(c) && !narrowedByTemplate) {
-          EXPECT_TRUE(TextFits(c)) << ToUtf8(h.Text(c));
+        if (NarrowedByTemplate(command, c, language)) continue;
+        if (IsTextStatic(c)) EXPECT_TRUE(TextFits(c)) << ToUtf8(h.Text(c));
+        if (IsClass(c, u"BUTTON") && !h.Text(c).empty()) {
+          EXPECT_TRUE(ButtonTextFits(c)) << ToUtf8(h.Text(c));
+          ++buttons;
         }
       }
+      EXPECT_EQ(buttons > 0, command != CmdAbout) << "buttons with text were measured";
       h.driver().Key("escape");
       EXPECT_EQ(h.FindTopLevel(u"Dialog"), nullptr);
     }

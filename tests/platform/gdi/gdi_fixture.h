@@ -19,9 +19,17 @@ inline COLORREF ColourAt(const Surface& s, int x, int y) {
   return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 
+// Font sources that lack the Tahoma-metric face, as on a machine without fonts-wine.
+inline FontSources WithoutMetricFace() {
+  FontSources sources;
+  sources.metricRegular = "/nonexistent/tahoma.ttf";
+  sources.metricBold = "/nonexistent/tahomabd.ttf";
+  return sources;
+}
+
 class GdiTest : public ::testing::Test {
  protected:
-  GdiTest() : gdi_(platform_, kWidth, kHeight, 16) {
+  explicit GdiTest(FontSources fonts = {}) : gdi_(platform_, kWidth, kHeight, 16, fonts) {
     platform_.gdi = &gdi_;
     SetCurrentPlatform(&platform_);
     dc_ = gdi_.CreateWindowDc(nullptr, 0, 0, Region(Rect{0, 0, kWidth, kHeight}));

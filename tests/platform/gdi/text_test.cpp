@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "gdi_fixture.h"
 
 namespace kv::gdi::testing {
@@ -229,37 +230,76 @@ TEST_F(TextTest, FontsFollowTheirLogicalHeightAndWeight) {
   DeleteObject(bold);
 }
 
-// The cell is sized as Windows sizes it, the face's ascent and descent each rounded to the
-// nearest pixel: DejaVu Sans at 11 pixels reaches 10.2 above the baseline and 2.6 below, which
-// FreeType's outward rounding would make 14. A face name asking for a condensed face gets the
-// narrow sans, in the same cell; any other name the normal one.
-TEST_F(TextTest, TheCellRoundsLikeWindowsAndACondensedNameGetsTheNarrowFace) {
+// The faces text is drawn in, with what they give at 11 pixels: the cell as Windows sizes it,
+// the face's ascent and descent each rounded to the nearest pixel (FreeType's outward rounding
+// would make DejaVu Sans's 10.2 and 2.6 a cell of 14), and the width of a Czech line. A face
+// name asking for a condensed or narrow face (or Tahoma) gets the narrow face, in the same cell;
+// any other name the system face. The Tahoma-metric face is narrow itself and serves both.
+struct FaceCase {
+  const char* name;
+  FontSources sources;
+  int ascent, descent;
+  int czechWidth;  // kCzech in the system face
+  bool narrowFaceIsNarrower;
+};
+
+void PrintTo(const FaceCase& face, std::ostream* out) {
+  *out << face.name;
+}
+
+class FaceSets : public GdiTest, public ::testing::WithParamInterface<FaceCase> {
+ protected:
+  FaceSets() : GdiTest(GetParam().sources) {}
+};
+
+TEST_P(FaceSets, TheCellRoundsLikeWindowsAndACondensedNameGetsTheNarrowFace) {
+  const FaceCase& face = GetParam();
+  Clear(kPaper);
+  SetTextColor(dc_, kInk);
   TEXTMETRICW system{};
   GetTextMetricsW(dc_, &system);
-  EXPECT_EQ(system.tmAscent, 10);
-  EXPECT_EQ(system.tmDescent, 3);
+  EXPECT_EQ(system.tmAscent, face.ascent);
+  EXPECT_EQ(system.tmDescent, face.descent);
   EXPECT_EQ(system.tmHeight, 13);
-  int normal = Extent(kCzech).cx;
-  struct Case {
-    const char* trace;
+  SIZE czech{};
+  GetTextExtentPoint32W(dc_, kCzech, static_cast<int>(std::u16string_view(kCzech).size()), &czech);
+  EXPECT_EQ(czech.cx, face.czechWidth);
+  // Drawn, not only measured: a face whose glyphs come as 1-bit strikes inks them.
+  ExtTextOutW(dc_, 0, 0, 0, nullptr, u"Ř", 1, nullptr);
+  int inked = 0;
+  for (int y = 0; y < system.tmHeight; ++y) {
+    for (int x = 0; x < 12; ++x)
+      inked += At(x, y) != kPaper;
+  }
+  EXPECT_GE(inked, 12);
+  struct Name {
     std::u16string_view name;
     bool narrow;
   };
-  for (const Case& c :
-       {Case{"condensed", u"DejaVu Sans Condensed", true}, Case{"narrow", u"Arial Narrow", true},
-        Case{"system", u"System", false}, Case{"none", u"", false}}) {
-    SCOPED_TRACE(c.trace);
+  for (const Name& n : {Name{u"DejaVu Sans Condensed", true}, Name{u"Arial Narrow", true},
+                        Name{u"Tahoma", true}, Name{u"System", false}, Name{u"", false}}) {
+    SCOPED_TRACE(ToUtf8(std::u16string(n.name)));
     LOGFONTW lf{};
     lf.lfHeight = -11;
-    c.name.copy(lf.lfFaceName, LF_FACESIZE - 1);
+    n.name.copy(lf.lfFaceName, LF_FACESIZE - 1);
     HFONT font = CreateFontIndirectW(&lf);
     SelectObject(dc_, font);
-    EXPECT_EQ(Extent(kCzech).cx < normal, c.narrow);
-    EXPECT_EQ(LineHeight(), system.tmHeight);
+    SIZE size{};
+    GetTextExtentPoint32W(dc_, kCzech, static_cast<int>(std::u16string_view(kCzech).size()), &size);
+    EXPECT_EQ(size.cx < czech.cx, n.narrow && face.narrowFaceIsNarrower);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc_, &tm);
+    EXPECT_EQ(tm.tmHeight, system.tmHeight);
     SelectObject(dc_, GetStockObject(SYSTEM_FONT));
     DeleteObject(font);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, FaceSets,
+    ::testing::Values(FaceCase{"TahomaMetric", FontSources{}, 11, 2, 157, false},
+                      FaceCase{"DejaVuSans", WithoutMetricFace(), 10, 3, 186, true}),
+    [](const ::testing::TestParamInfo<FaceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kv::gdi::testing
