@@ -94,15 +94,32 @@ struct LocaleFacts {
   bool operator==(const LocaleFacts&) const = default;
 };
 
-// A running process as a snapshot sees it. The start time tells it apart from a later process
-// that reuses its number; only the device that gave it can read it.
+// What tells a process apart from a later one under its number, as far as a device can tell:
+// when it started, its parent and the kernel's own name for it. Two processes that share all
+// three and the number cannot be told apart. Only the device that gave it can read it.
+struct ProcessIdentity {
+  std::uint64_t startTime = 0;
+  std::uint32_t parent = 0;
+  std::uint64_t kernelName = 0;  // a hash of the name
+
+  bool operator==(const ProcessIdentity&) const = default;
+};
+
+// A running process as a snapshot sees it.
 struct ProcessInfo {
   std::uint32_t id = 0;
   std::uint32_t threads = 0;
   std::string name;  // the executable's file name: UTF-8 from a profile, the host's own bytes
-  std::uint64_t startTime = 0;
+  ProcessIdentity identity;
 
   bool operator==(const ProcessInfo&) const = default;
+};
+
+// The processes of one snapshot. complete is false when the device could not look at every
+// process (it ran out of descriptors, say): a process missing from the list may still run.
+struct ProcessList {
+  std::vector<ProcessInfo> processes;
+  bool complete = true;
 };
 
 // A process the device has opened in order to end it, checked to be the one a snapshot saw.
@@ -136,10 +153,11 @@ class Device {
   // The locale does not change while the device runs; the facts live as long as the device.
   virtual const LocaleFacts& Locale() const = 0;
   // The live processes, in the device's own order; processes that have ended are not listed.
-  virtual std::vector<ProcessInfo> Processes() const = 0;
-  // The process with this number, if it still has this start time; null when it has ended or
+  virtual ProcessList Processes() const = 0;
+  // The process with this number, if it still has this identity; null when it has ended or
   // the number now belongs to another process.
-  virtual std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id, std::uint64_t startTime) = 0;
+  virtual std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id,
+                                                     const ProcessIdentity& identity) = 0;
 };
 
 // Where the host device reads its facts; tests point these at fake trees.

@@ -28,9 +28,10 @@ class HostDevice final : public Device {
   std::optional<StoreFacts> ObjectStore(const std::string& rootHostPath) const override;
   std::vector<StorageMedium> Media() const override;  // host_media.cpp
   std::optional<DiskSpace> MediumSpace(const StorageMedium& medium) const override;
-  const LocaleFacts& Locale() const override;           // host_locale.cpp
-  std::vector<ProcessInfo> Processes() const override;  // host_processes.cpp
-  std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id, std::uint64_t startTime) override;
+  const LocaleFacts& Locale() const override;  // host_locale.cpp
+  ProcessList Processes() const override;      // host_processes.cpp
+  std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id,
+                                             const ProcessIdentity& identity) override;
 
   // What the device keeps between queries; complete only inside the device library.
   struct Kept;

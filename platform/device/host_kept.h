@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "device/host_device.h"
@@ -61,6 +62,21 @@ struct HostDevice::Kept {
     host::KernelFile mountInfo;
     std::optional<std::vector<std::string>> cardMounts;
   } media;
+
+  // The executable's name of each process the last list showed, by number: its link is read
+  // again only for a process with another identity under the number.
+  struct Processes {
+    struct Known {
+      ProcessIdentity identity;
+      std::string executable;  // empty: none that can be shown, the kernel's name stands
+      std::uint32_t pass = 0;  // the last list that showed it
+    };
+    // Drops the processes the list of this pass did not show.
+    void Forget(std::uint32_t pass);
+    std::mutex lock;
+    std::unordered_map<std::uint32_t, Known> names;
+    std::uint32_t pass = 0;
+  } processes;
 
   // The process's locale is the one its environment named at start; it is read once.
   struct Locale {

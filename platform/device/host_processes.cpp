@@ -1,12 +1,14 @@
 // The host's processes: one pass over the numeric entries of /proc with one read of each stat
-// file, and termination through a pidfd, which keeps pointing at the process it was opened on
-// even when the number is given to another one.
+// file, the executable's link read only for a process not seen under its number before, and
+// termination through the process's own /proc folder, which keeps naming the process it was
+// opened on even when the number passes to another one, in whatever process namespace that
+// /proc belongs to.
 #include "device/host_processes.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,27 +17,80 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "base/unique_fd.h"
 #include "device/host_device.h"
+#include "device/host_kept.h"
 
 namespace kv {
 namespace host {
 namespace {
 
-// The fields after the name, counted from the state (field 3 of the line).
-constexpr int kFlagsField = 9 - 3;
-constexpr int kThreadsField = 20 - 3;
-constexpr int kStartTimeField = 22 - 3;
+// The fields a list uses, numbered as proc(5) numbers them (the state is field 3).
+constexpr int kStateField = 3;
+constexpr int kParentField = 4;
+constexpr int kFlagsField = 9;
+constexpr int kThreadsField = 20;
+constexpr int kStartTimeField = 22;
 
 template <typename Number>
-bool ParseField(std::string_view text, Number& value) {
+bool ParseWhole(std::string_view text, Number& value) {
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
   return !text.empty() && error == std::errc{} && stop == end;
+}
+
+// The space-separated fields after the name, walked forward: a field the caller does not ask
+// for is only stepped over.
+class StatFields {
+ public:
+  explicit StatFields(std::string_view rest) : rest_(rest) {}
+
+  // The text of field n, at or after the next one; nullopt when the line ends first or a field
+  // on the way is empty.
+  std::optional<std::string_view> Field(int n) {
+    for (; next_ < n; ++next_) {
+      if (!Step()) return std::nullopt;
+    }
+    if (!Step()) return std::nullopt;
+    ++next_;
+    return field_;
+  }
+
+ private:
+  bool Step() {
+    if (rest_.empty() || rest_.front() != ' ') return false;
+    rest_.remove_prefix(1);
+    const std::size_t end = std::min(rest_.find(' '), rest_.size());
+    field_ = rest_.substr(0, end);
+    rest_.remove_prefix(end);
+    if (field_.ends_with('\n')) field_.remove_suffix(1);
+    return !field_.empty();
+  }
+
+  std::string_view rest_;
+  std::string_view field_;
+  int next_ = kStateField;
+};
+
+template <typename Number>
+bool ReadField(StatFields& fields, int n, Number& value) {
+  const auto text = fields.Field(n);
+  return text && ParseWhole(*text, value);
+}
+
+std::uint64_t NameHash(std::string_view name) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (unsigned char c : name) {
+    hash ^= c;
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
 }
 
 }  // namespace
@@ -47,27 +102,24 @@ std::optional<ProcStat> ParseProcStat(std::string_view line) {
     return std::nullopt;
   ProcStat stat;
   stat.name = line.substr(open + 1, close - open - 1);
-  std::string_view rest = line.substr(close + 1);
-  for (int field = 0; field <= kStartTimeField; ++field) {
-    if (rest.empty() || rest.front() != ' ') return std::nullopt;
-    rest.remove_prefix(1);
-    const std::size_t end = std::min(rest.find_first_of(" \n"), rest.size());
-    const std::string_view text = rest.substr(0, end);
-    rest.remove_prefix(end);
-    bool ok = !text.empty();
-    if (field == 0) {
-      ok = text.size() == 1;
-      stat.state = text.empty() ? '?' : text.front();
-    } else if (field == kFlagsField) {
-      ok = ParseField(text, stat.flags);
-    } else if (field == kThreadsField) {
-      ok = ParseField(text, stat.threads);
-    } else if (field == kStartTimeField) {
-      ok = ParseField(text, stat.startTime);
-    }
-    if (!ok) return std::nullopt;
-  }
+  StatFields fields(line.substr(close + 1));
+  const auto state = fields.Field(kStateField);
+  if (!state || state->size() != 1) return std::nullopt;
+  stat.state = state->front();
+  if (!ReadField(fields, kParentField, stat.parent) ||
+      !ReadField(fields, kFlagsField, stat.flags) ||
+      !ReadField(fields, kThreadsField, stat.threads) ||
+      !ReadField(fields, kStartTimeField, stat.startTime))
+    return std::nullopt;
   return stat;
+}
+
+bool HasEnded(const ProcStat& stat) {
+  return stat.state == 'X' || (stat.state == 'Z' && stat.threads <= 1);
+}
+
+ProcessIdentity IdentityOf(const ProcStat& stat) {
+  return {stat.startTime, stat.parent, NameHash(stat.name)};
 }
 
 std::string_view ExecutableName(std::string_view linkTarget) {
@@ -78,13 +130,10 @@ std::string_view ExecutableName(std::string_view linkTarget) {
 
 namespace {
 
-// Through syscall(): this C library's header declares the wrappers without C linkage.
-int OpenPidfd(pid_t pid) {
-  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-}
-
-int SendSignal(int pidfd, int signal) {
-  return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
+// Through syscall(): this C library's header declares the wrapper without C linkage. The
+// kernel takes a process's /proc folder as a pidfd here.
+int SendSignal(int processFolder, int signal) {
+  return static_cast<int>(::syscall(SYS_pidfd_send_signal, processFolder, signal, nullptr, 0));
 }
 
 bool IsProcessNumber(const char* name) {
@@ -98,108 +147,167 @@ bool IsProcessNumber(const char* name) {
 // Room for any stat line: the name is at most 64 bytes and the 50 numbers fit easily.
 constexpr std::size_t kStatBytes = 1024;
 
-// The stat line of a process under the /proc folder; empty when it cannot be read (the
-// process ended since the folder was listed).
-std::string_view ReadStat(int procFolder, const char* pid, char (&buffer)[kStatBytes]) {
-  char path[32];
-  std::snprintf(path, sizeof path, "%s/stat", pid);
+// Whether a failed open or read of a process's file only says the process is not there for
+// us (it has ended, or the host hides it): the list is still whole without it.
+bool IsAbsent(int error) {
+  return error == ENOENT || error == ESRCH || error == EACCES || error == EPERM;
+}
+
+struct StatText {
+  std::string_view line;  // empty when it could not be read
+  bool absent = true;     // when it could not, whether only because the process is not there
+};
+
+// The stat file at path below the folder.
+StatText ReadStat(int folder, const char* path, char (&buffer)[kStatBytes]) {
   // Never follow a link or wait on a pipe that a planted tree might hold.
-  const UniqueFd file(::openat(procFolder, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (!file.valid()) return {};
+  const UniqueFd file(::openat(folder, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!file.valid()) return {{}, IsAbsent(errno)};
   ssize_t got;
   do {
     got = ::read(file.get(), buffer, sizeof buffer);
   } while (got < 0 && errno == EINTR);
-  return got > 0 ? std::string_view(buffer, static_cast<std::size_t>(got)) : std::string_view();
+  if (got <= 0) return {{}, got == 0 || IsAbsent(errno)};
+  return {std::string_view(buffer, static_cast<std::size_t>(got)), true};
 }
 
 // The executable's file name, or empty when it cannot be shown (kernel threads have none).
-std::string_view ReadExecutableName(int procFolder, const char* pid, char (&buffer)[4096]) {
+std::string ReadExecutableName(int procFolder, const char* pid) {
   char path[32];
   std::snprintf(path, sizeof path, "%s/exe", pid);
-  const ssize_t got = ::readlinkat(procFolder, path, buffer, sizeof buffer);
-  if (got <= 0 || static_cast<std::size_t>(got) == sizeof buffer) return {};
-  return ExecutableName(std::string_view(buffer, static_cast<std::size_t>(got)));
+  char target[4096];
+  const ssize_t got = ::readlinkat(procFolder, path, target, sizeof target);
+  if (got <= 0 || static_cast<std::size_t>(got) == sizeof target) return {};
+  return std::string(ExecutableName(std::string_view(target, static_cast<std::size_t>(got))));
 }
 
-bool HasEnded(char state) {
-  return state == 'Z' || state == 'X';
+// The number this process has in the namespace of the /proc folder; 0 when it has none there
+// (a /proc of a namespace it is not in).
+std::uint32_t OwnNumberIn(int procFolder) {
+  char target[16];
+  const ssize_t got = ::readlinkat(procFolder, "self", target, sizeof target);
+  std::uint32_t id = 0;
+  if (got <= 0 || !ParseWhole(std::string_view(target, static_cast<std::size_t>(got)), id))
+    return 0;
+  return id;
 }
 
-// The process is opened before its start time is checked, so the pidfd cannot belong to a
-// later process with the number once the check has passed.
+// Whether the process of the folder has ended (or its folder cannot be read any more).
+bool Ended(int processFolder) {
+  char buffer[kStatBytes];
+  const auto fields = ParseProcStat(ReadStat(processFolder, "stat", buffer).line);
+  return !fields || HasEnded(*fields);
+}
+
+// Held through its /proc folder, checked to be the process the list saw: the folder names the
+// process it was opened on until that one ends, never a later process with the number.
 class HostProcess final : public OpenedProcess {
  public:
-  HostProcess(UniqueFd pidfd, std::uint32_t id, bool kernelThread)
-      : pidfd_(std::move(pidfd)), id_(id), kernelThread_(kernelThread) {}
+  HostProcess(UniqueFd folder, bool current, bool refused)
+      : folder_(std::move(folder)), current_(current), refused_(refused) {}
 
-  bool IsCurrent() const override { return id_ == static_cast<std::uint32_t>(::getpid()); }
+  bool IsCurrent() const override { return current_; }
 
   bool Terminate() override {
-    // The kernel ignores a kill of its own threads and of init, though it reports success.
-    if (kernelThread_ || id_ == 1 || IsCurrent()) return false;
-    if (SendSignal(pidfd_.get(), SIGKILL) != 0) return errno == ESRCH;
+    if (refused_ || current_) return false;
+    if (SendSignal(folder_.get(), SIGKILL) != 0) return errno == ESRCH;
     WaitForEnd();
     return true;
   }
 
  private:
-  // A pidfd becomes readable when its process ends; after a second the kill still stands.
+  // Looks at the process at growing intervals; after a second the kill still stands. A /proc
+  // folder cannot be waited on, and a pidfd of this namespace might name another process.
   void WaitForEnd() const {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(1);
-    pollfd wait{pidfd_.get(), POLLIN, 0};
-    for (;;) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return;
-      const int ready = ::poll(&wait, 1, static_cast<int>(left));
-      if (ready != 0 && !(ready < 0 && errno == EINTR)) return;
+    long pauseNs = 100'000;
+    while (!Ended(folder_.get()) && Clock::now() < deadline) {
+      const timespec pause{0, pauseNs};
+      ::nanosleep(&pause, nullptr);
+      pauseNs = std::min(pauseNs * 2, 20'000'000L);
     }
   }
 
-  UniqueFd pidfd_;
-  std::uint32_t id_;
-  bool kernelThread_;
+  UniqueFd folder_;
+  bool current_;
+  bool refused_;
 };
 
 }  // namespace
 }  // namespace host
 
-std::vector<ProcessInfo> HostDevice::Processes() const {
-  std::vector<ProcessInfo> processes;
-  const UniqueFd folder(::open(paths_.procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.valid()) return processes;
-  // The listing gets its own descriptor: closedir closes it.
-  std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(::dup(folder.get())), ::closedir);
-  if (listing == nullptr) return processes;
-  char stat[host::kStatBytes];
-  char link[4096];
-  while (const dirent* entry = ::readdir(listing.get())) {
-    if (!host::IsProcessNumber(entry->d_name)) continue;
-    std::uint32_t id = 0;
-    if (!host::ParseField(std::string_view(entry->d_name), id)) continue;
-    const auto fields = host::ParseProcStat(host::ReadStat(folder.get(), entry->d_name, stat));
-    if (!fields || host::HasEnded(fields->state)) continue;
-    std::string_view name = host::ReadExecutableName(folder.get(), entry->d_name, link);
-    if (name.empty()) name = fields->name;
-    processes.push_back({id, fields->threads, std::string(name), fields->startTime});
-  }
-  return processes;
+void HostDevice::Kept::Processes::Forget(std::uint32_t current) {
+  std::erase_if(names, [current](const auto& known) { return known.second.pass != current; });
+  // A long list that gave way to a short one leaves no table of its length behind.
+  if (names.bucket_count() > 4 * names.size() + 64) names.rehash(0);
 }
 
-std::unique_ptr<OpenedProcess> HostDevice::OpenProcess(std::uint32_t id, std::uint64_t startTime) {
-  if (id == 0 || id > static_cast<std::uint32_t>(std::numeric_limits<pid_t>::max())) return nullptr;
-  UniqueFd pidfd(host::OpenPidfd(static_cast<pid_t>(id)));
-  if (!pidfd.valid()) return nullptr;
+ProcessList HostDevice::Processes() const {
+  ProcessList list;
+  list.complete = false;
   const UniqueFd folder(::open(paths_.procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) return list;
+  // The listing gets its own descriptor: closedir closes it.
+  std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(::dup(folder.get())), ::closedir);
+  if (listing == nullptr) return list;
+  Kept::Processes& kept = kept_->processes;
+  std::lock_guard lock(kept.lock);
+  const std::uint32_t pass = ++kept.pass;
+  list.complete = true;
+  char stat[host::kStatBytes];
+  char path[sizeof(dirent::d_name) + 8];
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing.get());
+    if (entry == nullptr) {
+      if (errno != 0) list.complete = false;
+      break;
+    }
+    if (!host::IsProcessNumber(entry->d_name)) continue;
+    std::uint32_t id = 0;
+    if (!host::ParseWhole(std::string_view(entry->d_name), id)) continue;
+    std::snprintf(path, sizeof path, "%s/stat", entry->d_name);
+    const host::StatText text = host::ReadStat(folder.get(), path, stat);
+    if (!text.absent) list.complete = false;
+    const auto fields = host::ParseProcStat(text.line);
+    if (!fields || host::HasEnded(*fields)) continue;
+    const ProcessIdentity identity = host::IdentityOf(*fields);
+    // exec gives a process a new kernel name, so the same identity has the same executable.
+    auto [known, added] = kept.names.try_emplace(id);
+    if (added || known->second.identity != identity) {
+      known->second.identity = identity;
+      known->second.executable = host::ReadExecutableName(folder.get(), entry->d_name);
+    }
+    known->second.pass = pass;
+    const std::string& executable = known->second.executable;
+    list.processes.push_back({id, fields->threads,
+                              executable.empty() ? std::string(fields->name) : executable,
+                              identity});
+  }
+  kept.Forget(pass);
+  return list;
+}
+
+std::unique_ptr<OpenedProcess> HostDevice::OpenProcess(std::uint32_t id,
+                                                       const ProcessIdentity& identity) {
+  if (id == 0 || id > static_cast<std::uint32_t>(std::numeric_limits<pid_t>::max())) return nullptr;
+  const UniqueFd procFolder(::open(paths_.procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!procFolder.valid()) return nullptr;
+  const std::string number = std::to_string(id);
+  // Opened before its identity is checked, so that the folder cannot belong to a later process
+  // with the number once the check has passed.
+  UniqueFd folder(
+      ::openat(procFolder.get(), number.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder.valid()) return nullptr;
   char stat[host::kStatBytes];
-  const std::string number = std::to_string(id);
-  const auto fields = host::ParseProcStat(host::ReadStat(folder.get(), number.c_str(), stat));
-  if (!fields || host::HasEnded(fields->state) || fields->startTime != startTime) return nullptr;
-  return std::make_unique<host::HostProcess>(std::move(pidfd), id,
-                                             (fields->flags & host::kKernelThreadFlag) != 0);
+  const auto fields = host::ParseProcStat(host::ReadStat(folder.get(), "stat", stat).line);
+  if (!fields || host::HasEnded(*fields) || host::IdentityOf(*fields) != identity) return nullptr;
+  // The kernel ignores a kill of its own threads and of the namespace's init, though it
+  // reports success.
+  const bool refused = (fields->flags & host::kKernelThreadFlag) != 0 || id == 1;
+  return std::make_unique<host::HostProcess>(std::move(folder),
+                                             host::OwnNumberIn(procFolder.get()) == id, refused);
 }
 
 }  // namespace kv

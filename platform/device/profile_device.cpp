@@ -183,12 +183,12 @@ Profile CaptureProfile(const Device& device, const std::string& rootHostPath) {
   for (const StorageMedium& medium : device.Media())
     profile.cards.push_back({medium.name, device.MediumSpace(medium)});
   profile.locale = device.Locale();
-  const std::vector<ProcessInfo> processes = device.Processes();
+  const std::vector<ProcessInfo> processes = device.Processes().processes;
   for (std::size_t place = 0; place < processes.size(); ++place) {
-    // A profile's place in the list stands for the start time, and it can tell nothing of
+    // A profile's place in the list stands for the identity, and it can tell nothing of
     // whether the device would refuse to end a process.
     ProcessInfo info = processes[place];
-    info.startTime = place;
+    info.identity = {.startTime = place};
     std::replace_if(
         info.name.begin(), info.name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; },
         '?');

@@ -65,8 +65,9 @@ class ProfileDevice final : public Device {
   std::vector<StorageMedium> Media() const override;
   std::optional<DiskSpace> MediumSpace(const StorageMedium& medium) const override;
   const LocaleFacts& Locale() const override { return profile_.locale; }
-  std::vector<ProcessInfo> Processes() const override;  // profile_processes.cpp
-  std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id, std::uint64_t startTime) override;
+  ProcessList Processes() const override;  // profile_processes.cpp
+  std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id,
+                                             const ProcessIdentity& identity) override;
 
  private:
   Profile profile_;

@@ -60,7 +60,8 @@ void ParseProcesses(const Json& value, Profile& profile) {
                     [&](const ProfileProcess& p) { return p.info.id == *fields.id; });
     if (taken) Fail(section + ".id", "is the id of an earlier process");
     // The place in the list stands for the start time: no number is ever reused.
-    profile.processes.push_back({{*fields.id, fields.threads, *fields.name, i}, fields.refuses});
+    profile.processes.push_back(
+        {{*fields.id, fields.threads, *fields.name, {.startTime = i}}, fields.refuses});
   }
 }
 
@@ -100,19 +101,19 @@ class ProfileProcessHandle final : public OpenedProcess {
 
 }  // namespace
 
-std::vector<ProcessInfo> ProfileDevice::Processes() const {
-  std::vector<ProcessInfo> processes;
-  processes.reserve(profile_.processes.size());
+ProcessList ProfileDevice::Processes() const {
+  ProcessList list;
+  list.processes.reserve(profile_.processes.size());
   for (const ProfileProcess& p : profile_.processes)
-    processes.push_back(p.info);
-  return processes;
+    list.processes.push_back(p.info);
+  return list;
 }
 
 std::unique_ptr<OpenedProcess> ProfileDevice::OpenProcess(std::uint32_t id,
-                                                          std::uint64_t startTime) {
+                                                          const ProcessIdentity& identity) {
   const bool running = std::any_of(
       profile_.processes.begin(), profile_.processes.end(),
-      [&](const ProfileProcess& p) { return p.info.id == id && p.info.startTime == startTime; });
+      [&](const ProfileProcess& p) { return p.info.id == id && p.info.identity == identity; });
   if (!running) return nullptr;
   return std::make_unique<ProfileProcessHandle>(profile_.processes, id);
 }

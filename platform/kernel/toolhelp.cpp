@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -25,31 +24,62 @@ ProcessTable::ProcessTable(Platform& platform, KernelObjects& objects)
                     [this](std::uint64_t h) { return processes_.Remove(h) != nullptr; });
 }
 
-namespace {
+bool NumberSet::Contains(std::uint32_t n) const {
+  const auto page = pages_.find(n / kBitsPerPage);
+  if (page == pages_.end()) return false;
+  const std::uint32_t bit = n % kBitsPerPage;
+  return ((page->second[bit / 64] >> (bit % 64)) & 1) != 0;
+}
 
-// Stands in for the start time of a number listed with two: it opens nothing. A device start
-// time that happened to equal it would only make that process refuse to open, never the
-// wrong one open.
-constexpr std::uint64_t kReused = std::numeric_limits<std::uint64_t>::max();
+void NumberSet::Insert(std::uint32_t n) {
+  const std::uint32_t bit = n % kBitsPerPage;
+  pages_[n / kBitsPerPage][bit / 64] |= std::uint64_t{1} << (bit % 64);
+}
 
-}  // namespace
+void NumberSet::Erase(std::uint32_t n) {
+  const auto page = pages_.find(n / kBitsPerPage);
+  if (page == pages_.end()) return;
+  const std::uint32_t bit = n % kBitsPerPage;
+  page->second[bit / 64] &= ~(std::uint64_t{1} << (bit % 64));
+  if (std::all_of(page->second.begin(), page->second.end(), [](std::uint64_t w) { return w == 0; }))
+    pages_.erase(page);
+}
 
 std::shared_ptr<const std::vector<ProcessInfo>> ProcessTable::Snapshot(const Device& device) {
-  auto processes = std::make_shared<const std::vector<ProcessInfo>>(device.Processes());
-  for (const ProcessInfo& p : *processes)
-    Remember(p);
-  return processes;
+  ProcessList list = device.Processes();
+  const std::uint32_t pass = ++pass_;
+  for (const ProcessInfo& p : list.processes)
+    Remember(p, pass);
+  // Only a whole list tells that a number it lacks has ended.
+  if (list.complete) {
+    std::erase_if(listed_, [this, pass](const auto& entry) {
+      if (entry.second.pass == pass) return false;
+      gone_.Insert(entry.first);
+      return true;
+    });
+    if (listed_.bucket_count() > 4 * listed_.size() + 64) listed_.rehash(0);
+  }
+  return std::make_shared<const std::vector<ProcessInfo>>(std::move(list.processes));
 }
 
-void ProcessTable::Remember(const ProcessInfo& process) {
-  const auto [it, first] = firstStartTimes_.try_emplace(process.id, process.startTime);
-  if (!first && it->second != process.startTime) it->second = kReused;
+void ProcessTable::Remember(const ProcessInfo& process, std::uint32_t pass) {
+  const auto [it, first] = listed_.try_emplace(process.id);
+  Listed& listed = it->second;
+  if (first) {
+    listed.identity = process.identity;
+    // A number that left an earlier list belongs to a later process now.
+    listed.reused = gone_.Contains(process.id);
+    if (listed.reused) gone_.Erase(process.id);
+  } else if (listed.identity != process.identity) {
+    listed.reused = true;
+  }
+  listed.pass = pass;
 }
 
-std::optional<std::uint64_t> ProcessTable::StartTimeToOpen(std::uint32_t id) const {
-  const auto it = firstStartTimes_.find(id);
-  if (it == firstStartTimes_.end() || it->second == kReused) return std::nullopt;
-  return it->second;
+std::optional<ProcessIdentity> ProcessTable::IdentityToOpen(std::uint32_t id) const {
+  const auto it = listed_.find(id);
+  if (it == listed_.end() || it->second.reused) return std::nullopt;
+  return it->second.identity;
 }
 
 bool ProcessTable::CloseProgram() const {
@@ -165,8 +195,8 @@ HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {
   }
   // A number no snapshot listed, one listed for two processes, or one whose first process has
   // ended (whatever runs under it now) names no process.
-  const auto startTime = table->StartTimeToOpen(processId);
-  auto process = startTime ? platform->device->OpenProcess(processId, *startTime) : nullptr;
+  const auto identity = table->IdentityToOpen(processId);
+  auto process = identity ? platform->device->OpenProcess(processId, *identity) : nullptr;
   if (process == nullptr) {
     kv::SetError(ERROR_INVALID_PARAMETER);
     return nullptr;

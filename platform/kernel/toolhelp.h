@@ -1,10 +1,11 @@
-// Tool help and processes: process snapshots, the start time each number was first listed
-// with, and open process handles. A caller keeps only a number from the list it showed, and
-// any later snapshot may already list another process under it; so a number opens only
-// while it still names the one process the run has ever listed under it, and ending it can
-// never reach a later process that reused the number.
+// Tool help and processes: process snapshots, the identity each number was first listed with,
+// and open process handles. A caller keeps only a number from the list it showed, and any
+// later snapshot may already list another process under it; so a number opens only while it
+// still names the one process the run has ever listed under it, and ending it can never reach
+// a later process that reused the number.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +30,20 @@ struct ProcessObject {
   std::unique_ptr<OpenedProcess> process;
 };
 
+// A set of numbers at about one bit each: 32-bit words of 1,024 bits, made as numbers land in
+// them. The 4,194,304 numbers a Linux host can give fit in about 600 KB.
+class NumberSet {
+ public:
+  bool Contains(std::uint32_t n) const;
+  void Insert(std::uint32_t n);
+  void Erase(std::uint32_t n);
+
+ private:
+  static constexpr std::uint32_t kBitsPerPage = 1024;
+  using Page = std::array<std::uint64_t, kBitsPerPage / 64>;
+  std::unordered_map<std::uint32_t, Page> pages_;
+};
+
 class ProcessTable {
  public:
   // Registers CloseHandle for snapshots and processes with the kernel's objects.
@@ -39,12 +54,15 @@ class ProcessTable {
   HandleTable<SnapshotObject>& snapshots() { return snapshots_; }
   HandleTable<ProcessObject>& processes() { return processes_; }
 
-  // Takes a snapshot of the device's processes and remembers the start time each number was
-  // first listed with; a number listed again with another start time is marked reused.
+  // Takes a snapshot of the device's processes and remembers the identity each number was
+  // first listed with; a number listed again with another identity, or again after a list
+  // that no longer showed it, is marked reused. Fails (null) when the device could list
+  // nothing.
   std::shared_ptr<const std::vector<ProcessInfo>> Snapshot(const Device& device);
-  // The start time the process to open under the number must still have: the one it was first
-  // listed with. nullopt when no snapshot listed the number, or it was reused during the run.
-  std::optional<std::uint64_t> StartTimeToOpen(std::uint32_t id) const;
+  // The identity the process to open under the number must still have: the one it was first
+  // listed with. nullopt when no snapshot listed the number, it was reused during the run, or
+  // its process has ended.
+  std::optional<ProcessIdentity> IdentityToOpen(std::uint32_t id) const;
 
   // How ending the program's own process ends it: the host closes the program's windows, as
   // the program's Exit does. Without a closer the request is refused.
@@ -52,14 +70,21 @@ class ProcessTable {
   bool CloseProgram() const;
 
  private:
-  void Remember(const ProcessInfo& process);
+  struct Listed {
+    ProcessIdentity identity;
+    bool reused = false;
+    std::uint32_t pass = 0;  // the last snapshot that listed it
+  };
+  void Remember(const ProcessInfo& process, std::uint32_t pass);
 
   HandleTable<SnapshotObject> snapshots_;
   HandleTable<ProcessObject> processes_;
-  // Every number listed during the run, kept after it vanishes so reuse after a gap is caught
-  // too: at most as many as the device has numbers (a host's pid_max, a profile's list), at
-  // about 40 bytes each.
-  std::unordered_map<std::uint32_t, std::uint64_t> firstStartTimes_;
+  // The numbers the last snapshots listed. A number that leaves the list goes to gone_, at a
+  // bit each, so that reuse after a gap is caught too: what the table keeps is bounded by the
+  // processes alive and by the numbers the device has, not by how many came and went.
+  std::unordered_map<std::uint32_t, Listed> listed_;
+  NumberSet gone_;
+  std::uint32_t pass_ = 0;
   std::function<void()> programCloser_;
 };
 

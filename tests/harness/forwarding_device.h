@@ -29,9 +29,10 @@ class ForwardingDevice : public Device {
     return inner_.MediumSpace(medium);
   }
   const LocaleFacts& Locale() const override { return inner_.Locale(); }
-  std::vector<ProcessInfo> Processes() const override { return inner_.Processes(); }
-  std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id, std::uint64_t startTime) override {
-    return inner_.OpenProcess(id, startTime);
+  ProcessList Processes() const override { return inner_.Processes(); }
+  std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id,
+                                             const ProcessIdentity& identity) override {
+    return inner_.OpenProcess(id, identity);
   }
 
  private:

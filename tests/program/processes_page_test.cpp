@@ -96,10 +96,11 @@ class ChangingProcesses final : public ForwardingDevice {
   std::vector<ProcessInfo> running;
   std::vector<std::string> ended;
 
-  std::vector<ProcessInfo> Processes() const override { return running; }
-  std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id, std::uint64_t startTime) override {
+  ProcessList Processes() const override { return {running}; }
+  std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id,
+                                             const ProcessIdentity& identity) override {
     const bool live = std::any_of(running.begin(), running.end(), [&](const ProcessInfo& p) {
-      return p.id == id && p.startTime == startTime;
+      return p.id == id && p.identity == identity;
     });
     return live ? std::make_unique<Ending>(*this, id) : nullptr;
   }

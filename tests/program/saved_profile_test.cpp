@@ -34,11 +34,10 @@ class SwitchableDevice final : public Device {
     return *locale_;
   }
   std::vector<StorageMedium> Media() const override { return Ask(media_, &Device::Media); }
-  std::vector<ProcessInfo> Processes() const override {
-    return Ask(processes_, &Device::Processes);
-  }
-  std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id, std::uint64_t startTime) override {
-    return (next_ ? next_ : host_)->OpenProcess(id, startTime);
+  ProcessList Processes() const override { return Ask(processes_, &Device::Processes); }
+  std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id,
+                                             const ProcessIdentity& identity) override {
+    return (next_ ? next_ : host_)->OpenProcess(id, identity);
   }
   std::optional<StoreFacts> ObjectStore(const std::string& root) const override {
     if (next_) return next_->ObjectStore(root);
@@ -69,7 +68,7 @@ class SwitchableDevice final : public Device {
   mutable std::optional<MemoryFacts> memory_;
   mutable std::optional<LocaleFacts> locale_;
   mutable std::optional<std::vector<StorageMedium>> media_;
-  mutable std::optional<std::vector<ProcessInfo>> processes_;
+  mutable std::optional<ProcessList> processes_;
   mutable std::optional<std::optional<StoreFacts>> store_;
   mutable std::map<std::string, std::optional<DiskSpace>> spaces_;
 };

@@ -2,6 +2,7 @@
 // read in one pass, and real children opened and ended through their pidfds.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +104,15 @@ class HostProcessListTest : public HostTreeTest {
   }
 };
 
+// What a list shows of a process, and its start time.
+struct Seen {
+  std::uint32_t id;
+  std::uint32_t threads;
+  std::string name;
+  std::uint64_t startTime;
+  auto operator<=>(const Seen&) const = default;
+};
+
 TEST_F(HostProcessListTest, ListsEachLiveProcessOnceWithItsExecutablesName) {
   Process(1, StatLine(1, "systemd", 'S', 0x400100, 1, 10), "/usr/lib/systemd/systemd");
   Process(2, StatLine(2, "kthreadd", 'S', 0x208040, 1, 11));  // a kernel thread: no exe
@@ -115,18 +125,43 @@ TEST_F(HostProcessListTest, ListsEachLiveProcessOnceWithItsExecutablesName) {
   Write("proc/meminfo", "MemTotal: 1 kB\n");
   Write("proc/self/stat", StatLine(50, "self"));
 
-  std::vector<ProcessInfo> processes = Device().Processes();
-  std::sort(processes.begin(), processes.end(),
-            [](const ProcessInfo& a, const ProcessInfo& b) { return a.id < b.id; });
-  const std::vector<ProcessInfo> expected = {
+  const ProcessList list = Device().Processes();
+  EXPECT_TRUE(list.complete);
+  std::vector<Seen> processes;
+  for (const ProcessInfo& p : list.processes)
+    processes.push_back({p.id, p.threads, p.name, p.identity.startTime});
+  std::sort(processes.begin(), processes.end());
+  const std::vector<Seen> expected = {
       {1, 1, "systemd", 10}, {2, 1, "kthreadd", 11}, {30, 31, "firefox", 12},
       {31, 1, "vim", 13},    {50, 2, "caf\xC3", 15},
   };
   EXPECT_EQ(processes, expected);
 }
 
+// With descriptors for /proc and its listing but none to open a process's file, the list says
+// it is unfinished rather than passing for a machine without processes.
+TEST(HostProcesses, AListThatRunsOutOfDescriptorsSaysItIsUnfinished) {
+  HostDevice device({});
+  ASSERT_TRUE(device.Processes().complete);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // The lowest free descriptor and the two after it: /proc and its listing.
+  const int lowest = dup(0);
+  ASSERT_GE(lowest, 0);
+  close(lowest);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowest + 2);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const ProcessList list = device.Processes();
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_FALSE(list.complete);
+  EXPECT_TRUE(list.processes.empty());
+}
+
 TEST_F(HostProcessListTest, NoProcFolderListsNothing) {
-  EXPECT_TRUE(Device().Processes().empty());
+  const ProcessList list = Device().Processes();
+  EXPECT_TRUE(list.processes.empty());
+  EXPECT_FALSE(list.complete);
 }
 
 // A child that sleeps until it is ended.
@@ -174,30 +209,32 @@ TEST(HostProcesses, AChildIsEndedOnlyWhileItHasTheStartTimeTheSnapshotSaw) {
   HostDevice device({});
   Child child;
   ASSERT_GT(child.pid(), 0);
-  const auto seen = Find(device.Processes(), child.pid());
+  const auto seen = Find(device.Processes().processes, child.pid());
   ASSERT_TRUE(seen.has_value());
 
   // Another start time: the number belongs to a later process, which must not be touched.
-  EXPECT_EQ(device.OpenProcess(seen->id, seen->startTime + 1), nullptr);
+  ProcessIdentity later = seen->identity;
+  ++later.startTime;
+  EXPECT_EQ(device.OpenProcess(seen->id, later), nullptr);
   EXPECT_EQ(child.EndedBy(), 0);
 
-  auto process = device.OpenProcess(seen->id, seen->startTime);
+  auto process = device.OpenProcess(seen->id, seen->identity);
   ASSERT_NE(process, nullptr);
   EXPECT_FALSE(process->IsCurrent());
   EXPECT_TRUE(process->Terminate());
   // Terminate waited for the end, so a new list no longer shows it (it is a zombie now).
-  EXPECT_FALSE(Find(device.Processes(), child.pid()).has_value());
+  EXPECT_FALSE(Find(device.Processes().processes, child.pid()).has_value());
   EXPECT_EQ(child.EndedBy(), SIGKILL);
   // Once it is gone, the number opens nothing.
-  EXPECT_EQ(device.OpenProcess(seen->id, seen->startTime), nullptr);
+  EXPECT_EQ(device.OpenProcess(seen->id, seen->identity), nullptr);
 }
 
 TEST(HostProcesses, ItsOwnProcessAndKernelThreadsAreNeverSignalled) {
   HostDevice device({});
-  const auto processes = device.Processes();
+  const auto processes = device.Processes().processes;
   const auto self = Find(processes, getpid());
   ASSERT_TRUE(self.has_value());
-  auto own = device.OpenProcess(self->id, self->startTime);
+  auto own = device.OpenProcess(self->id, self->identity);
   ASSERT_NE(own, nullptr);
   EXPECT_TRUE(own->IsCurrent());
   EXPECT_FALSE(own->Terminate());
@@ -205,7 +242,7 @@ TEST(HostProcesses, ItsOwnProcessAndKernelThreadsAreNeverSignalled) {
   // kthreadd, where this machine's process namespace shows the kernel's threads.
   const auto kernelThread = Find(processes, 2);
   if (kernelThread && kernelThread->name == "kthreadd") {
-    auto opened = device.OpenProcess(kernelThread->id, kernelThread->startTime);
+    auto opened = device.OpenProcess(kernelThread->id, kernelThread->identity);
     ASSERT_NE(opened, nullptr);
     EXPECT_FALSE(opened->Terminate());
   }

@@ -14,7 +14,7 @@ namespace {
 
 std::vector<std::uint32_t> Ids(const Device& device) {
   std::vector<std::uint32_t> ids;
-  for (const ProcessInfo& p : device.Processes())
+  for (const ProcessInfo& p : device.Processes().processes)
     ids.push_back(p.id);
   return ids;
 }
@@ -24,26 +24,26 @@ TEST(ProfileProcesses, EndingOneRemovesItUnlessTheDeviceRefuses) {
       {"id": 4026531842, "name": "NK.EXE", "threads": 3, "refuses": true},
       {"id": 17, "name": "pword.exe"},
       {"id": 9, "name": "Kalkulačka.exe", "threads": 12, "refuses": false}]})"));
-  const std::vector<ProcessInfo> processes = device.Processes();
+  const std::vector<ProcessInfo> processes = device.Processes().processes;
   ASSERT_EQ(processes.size(), 3u);
   EXPECT_EQ(processes[0].name, "NK.EXE");
   EXPECT_EQ(processes[0].threads, 3u);
   EXPECT_EQ(processes[1].threads, 1u);  // the default
   EXPECT_EQ(processes[2].name, "Kalkulačka.exe");
 
-  auto kernel = device.OpenProcess(processes[0].id, processes[0].startTime);
+  auto kernel = device.OpenProcess(processes[0].id, processes[0].identity);
   ASSERT_NE(kernel, nullptr);
   EXPECT_FALSE(kernel->IsCurrent());
   EXPECT_FALSE(kernel->Terminate());
   EXPECT_EQ(Ids(device), (std::vector<std::uint32_t>{4026531842u, 17, 9}));
 
-  auto word = device.OpenProcess(17, processes[1].startTime);
+  auto word = device.OpenProcess(17, processes[1].identity);
   ASSERT_NE(word, nullptr);
   EXPECT_TRUE(word->Terminate());
   EXPECT_EQ(Ids(device), (std::vector<std::uint32_t>{4026531842u, 9}));
   // Gone: the number opens nothing, and a start time of another process does not match.
-  EXPECT_EQ(device.OpenProcess(17, processes[1].startTime), nullptr);
-  EXPECT_EQ(device.OpenProcess(9, processes[0].startTime), nullptr);
+  EXPECT_EQ(device.OpenProcess(17, processes[1].identity), nullptr);
+  EXPECT_EQ(device.OpenProcess(9, processes[0].identity), nullptr);
 }
 
 TEST(ProfileProcesses, RefusesBadEntriesNamingTheField) {

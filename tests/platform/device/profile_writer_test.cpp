@@ -62,8 +62,9 @@ Profile EveryFieldSet() {
               .countryNameEnglish = "Czechia",
               .currencySymbol = "Kč"};
   // A profile's processes start in the order it lists them.
-  p.processes = {{{.id = 1, .threads = 3, .name = "nk.exe", .startTime = 0}, true},
-                 {{.id = 4242, .threads = 1, .name = "kestrovan.exe", .startTime = 1}, false}};
+  p.processes = {
+      {{.id = 1, .threads = 3, .name = "nk.exe", .identity = {.startTime = 0}}, true},
+      {{.id = 4242, .threads = 1, .name = "kestrovan.exe", .identity = {.startTime = 1}}, false}};
   return p;
 }
 
@@ -104,7 +105,8 @@ TEST(CaptureProfile, AsksTheDeviceEveryQuery) {
 
 TEST(CaptureProfile, AProcessNameTheProfileCannotHoldIsMadeReadable) {
   Profile profile;
-  profile.processes = {{{.id = 7, .threads = 1, .name = "tab\there", .startTime = 0}, false}};
+  profile.processes = {
+      {{.id = 7, .threads = 1, .name = "tab\there", .identity = {.startTime = 0}}, false}};
   const Profile captured = CaptureProfile(ProfileDevice(profile), "/");
   ASSERT_EQ(captured.processes.size(), 1u);
   EXPECT_EQ(captured.processes[0].info.name, "tab?here");

@@ -2,9 +2,14 @@
 // snapshot saw them, handles that fail cleanly once closed, and a number reused during the run,
 // which never opens again.
 #include <gtest/gtest.h>
+#include <malloc.h>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,8 @@ struct FakeProcesses {
   std::vector<std::uint32_t> refusing;
   std::uint32_t current = 0;
   std::vector<std::uint32_t> ended;
+  // A list the device could not finish shows only the first ones.
+  std::optional<std::size_t> unfinishedAfter;
 };
 
 class FakeProcess final : public OpenedProcess {
@@ -52,10 +59,17 @@ class FakeDevice final : public Device {
   std::vector<StorageMedium> Media() const override { return {}; }
   std::optional<DiskSpace> MediumSpace(const StorageMedium&) const override { return {}; }
   const LocaleFacts& Locale() const override { return locale_; }
-  std::vector<ProcessInfo> Processes() const override { return processes_.running; }
-  std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id, std::uint64_t start) override {
+  ProcessList Processes() const override {
+    if (!processes_.unfinishedAfter) return {processes_.running};
+    const auto& all = processes_.running;
+    const std::size_t shown = std::min(*processes_.unfinishedAfter, all.size());
+    return {{all.begin(), all.begin() + static_cast<std::ptrdiff_t>(shown)}, false};
+  }
+  std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id,
+                                             const ProcessIdentity& identity) override {
     for (const ProcessInfo& p : processes_.running) {
-      if (p.id == id && p.startTime == start) return std::make_unique<FakeProcess>(processes_, id);
+      if (p.id == id && p.identity == identity)
+        return std::make_unique<FakeProcess>(processes_, id);
     }
     return nullptr;
   }
@@ -190,6 +204,53 @@ TEST_F(ToolhelpTest, ANumberReusedDuringTheRunOpensNothingAndEndsNothing) {
   EXPECT_EQ(Live(HandleKind::Process), 0u);
   EXPECT_FALSE(TerminateProcess(process, 0));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(ToolhelpTest, AListTheDeviceCouldNotFinishTellsNothingOfTheProcessesItLacks) {
+  processes_.running = {{7, 1, "first.exe", 1}, {8, 1, "second.exe", 2}};
+  Snapshot();
+  processes_.unfinishedAfter = 1;
+  EXPECT_EQ(Snapshot().size(), 1u);
+  processes_.unfinishedAfter.reset();
+  Snapshot();
+  // Missing from an unfinished list is not ended: 8 is still the process first listed.
+  HANDLE second = OpenProcess(0, FALSE, 8);
+  EXPECT_NE(second, nullptr);
+  CloseHandle(second);
+}
+
+// The bytes this process has allocated and not freed.
+std::size_t HeapInUse() {
+#ifdef __SANITIZE_ADDRESS__
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+TEST_F(ToolhelpTest, TheRunRemembersLittleOfTheManyProcessesThatCameAndWent) {
+  constexpr std::uint32_t kAlive = 100;
+  constexpr std::uint32_t kRounds = 2000;
+  processes_.running.resize(kAlive);
+  const auto listRound = [this](std::uint32_t round) {
+    for (std::uint32_t i = 0; i < kAlive; ++i)
+      processes_.running[i] = {round * kAlive + i + 1, 1, "worker.exe", round};
+    Snapshot();
+  };
+  listRound(0);
+  const std::size_t before = HeapInUse();
+  for (std::uint32_t round = 1; round < kRounds; ++round)
+    listRound(round);
+  // 200,000 numbers listed once each: far less than a record of each.
+  EXPECT_LT(HeapInUse() - before, std::size_t{256} * 1024);
+
+  // Each number that came and went still opens nothing when a process takes it again.
+  processes_.running.push_back({5, 1, "late.exe", kRounds});
+  Snapshot();
+  EXPECT_EQ(OpenProcess(0, FALSE, 5), nullptr);
+  HANDLE last = OpenProcess(0, FALSE, kRounds * kAlive);
+  EXPECT_NE(last, nullptr);
+  CloseHandle(last);
 }
 
 TEST_F(ToolhelpTest, ARefusalFailsAndTheOwnProcessIsClosedTheNormalWayNeverKilled) {
