@@ -1,11 +1,18 @@
 #include "device/profile_device.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <istream>
 #include <stdexcept>
+#include <streambuf>
+#include <utility>
 
+#include "base/unique_fd.h"
 #include "device/profile_fields.h"
 
 namespace kv {
@@ -65,7 +72,6 @@ using profile::OutJson;
 using profile::RejectUnknownFields;
 using profile::RequireObject;
 
-constexpr std::size_t kMaxProfileBytes = 1 << 20;
 constexpr std::size_t kMaxNameBytes = 128;
 constexpr int kMinScreenSide = 64;
 constexpr int kMaxScreenSide = 4096;
@@ -125,35 +131,91 @@ constexpr Section kSections[] = {
     {"processes", profile::ParseProcesses, profile::WriteProcesses},
 };
 
-Json ParseJson(const std::string& text) {
+// No field of a profile lies deeper than a process's or a card's field (depth 3).
+constexpr int kMaxDepth = 3;
+
+// The parsed text, with the processes of its "processes" list read into the profile as the
+// parser finishes each one, and let go; no value may lie deeper than a profile's fields.
+template <typename Input>
+Json ParseJson(Input&& input, Profile& profile) {
+  using Event = Json::parse_event_t;
+  profile::ProcessListReader processes(profile);
+  std::string field;  // the top-level field being read
+  bool inProcessList = false;
+  const auto see = [&](int depth, Event event, const Json& parsed) {
+    if (depth > kMaxDepth) throw std::runtime_error("profile holds values nested too deeply");
+    if (depth == 1 && event == Event::key) {
+      field = parsed.get<std::string>();
+    } else if (depth == 1 && (event == Event::array_start || event == Event::array_end)) {
+      inProcessList = event == Event::array_start && field == "processes";
+      if (inProcessList) processes.Start();
+    } else if (inProcessList && depth == 2 &&
+               (event == Event::object_end || event == Event::array_end || event == Event::value)) {
+      processes.Add(parsed);
+      return false;
+    }
+    return true;
+  };
   try {
-    return Json::parse(text);
+    return Json::parse(std::forward<Input>(input), see);
   } catch (const Json::exception& e) {  // a syntax error, or a number beyond a double's range
     throw std::runtime_error(std::string("profile is not valid JSON: ") + e.what());
   }
 }
 
-// The file's text, refusing files too large to be a profile (or endless, like a device).
-std::string ReadProfileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
-  std::string text;
-  char buffer[4096];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxProfileBytes)
-      throw std::runtime_error(path + " is too large to be a device profile");
+constexpr char kTooLarge[] = " is too large to be a device profile";
+
+// A profile file's bytes, read as the parser asks for them so that a file never stands in
+// memory whole, up to the largest profile: a longer file (or an endless one, like a device)
+// is refused. Throws std::runtime_error when it cannot be opened or read: naming the file
+// when it is made, and as "the file" while it is read, for the parser's caller to name it.
+class ProfileBytes final : public std::streambuf {
+ public:
+  explicit ProfileBytes(const std::string& path) {
+    fd_.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd_.valid() || ::fstat(fd_.get(), &st) != 0)
+      throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) throw std::runtime_error(path + " is a folder, not a device profile");
+    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxProfileBytes)
+      throw std::runtime_error(path + kTooLarge);
   }
-  if (in.bad()) throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
-  return text;
-}
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    const std::size_t room = std::min(sizeof buffer_, kMaxProfileBytes - read_);
+    // One byte past the limit tells a longer file from one of exactly the largest size.
+    const std::size_t want = room == 0 ? 1 : room;
+    ssize_t got;
+    do {
+      got = ::read(fd_.get(), buffer_, want);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+      throw std::runtime_error(std::string("cannot read the file: ") + std::strerror(errno));
+    if (got == 0) return traits_type::eof();
+    if (room == 0) throw std::runtime_error(std::string("the file") + kTooLarge);
+    read_ += static_cast<std::size_t>(got);
+    setg(buffer_, buffer_, buffer_ + got);
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  UniqueFd fd_;
+  char buffer_[64 * 1024];
+  std::size_t read_ = 0;
+};
 
 }  // namespace
 
-Profile ParseProfile(const std::string& json) {
-  const Json root = ParseJson(json);
-  if (!root.is_object()) throw std::runtime_error("a profile must be a JSON object");
+namespace {
+
+// The profile of a text or a stream.
+template <typename Input>
+Profile ParseProfileFrom(Input&& input) {
   Profile profile;
+  const Json root = ParseJson(std::forward<Input>(input), profile);
+  if (!root.is_object()) throw std::runtime_error("a profile must be a JSON object");
   for (const auto& field : root.items()) {
     const std::string& key = field.key();
     const auto section = std::find_if(std::begin(kSections), std::end(kSections),
@@ -162,6 +224,12 @@ Profile ParseProfile(const std::string& json) {
     section->parse(field.value(), profile);
   }
   return profile;
+}
+
+}  // namespace
+
+Profile ParseProfile(const std::string& json) {
+  return ParseProfileFrom(json);
 }
 
 std::string ProfileJson(const Profile& profile) {
@@ -203,9 +271,10 @@ std::unique_ptr<Device> MakeProfileDeviceFromJson(const std::string& json) {
 
 std::unique_ptr<Device> MakeProfileDeviceFromFile(const std::string& path,
                                                   const std::optional<ScreenInfo>& screen) {
-  const std::string text = ReadProfileText(path);
+  ProfileBytes bytes(path);
+  std::istream in(&bytes);
   try {
-    Profile profile = ParseProfile(text);
+    Profile profile = ParseProfileFrom(in);
     if (screen) {
       profile.screen.width = screen->width;
       profile.screen.height = screen->height;

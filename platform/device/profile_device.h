@@ -3,6 +3,7 @@
 // parser; a field the profile leaves out keeps the default below.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,6 +42,9 @@ struct Profile {
 
   bool operator==(const Profile&) const = default;
 };
+
+// The largest profile file: room for the most processes a host can number, with their names.
+constexpr std::size_t kMaxProfileBytes = std::size_t{512} << 20;
 
 // Throws std::runtime_error naming the field at fault when the text is not a valid profile.
 Profile ParseProfile(const std::string& json);

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_set>
 
 #include "device/profile_device.h"
 
@@ -151,7 +152,6 @@ void ParseMemory(const Json& value, Profile& profile);
 void ParseStore(const Json& value, Profile& profile);
 void ParseStorageCards(const Json& value, Profile& profile);
 void ParseLocale(const Json& value, Profile& profile);
-void ParseProcesses(const Json& value, Profile& profile);
 // Each adds its section to a profile's root object, or leaves it out when the profile has none.
 void WritePower(const Profile& profile, OutJson& root);
 void WriteSystem(const Profile& profile, OutJson& root);
@@ -160,5 +160,25 @@ void WriteStore(const Profile& profile, OutJson& root);
 void WriteStorageCards(const Profile& profile, OutJson& root);
 void WriteLocale(const Profile& profile, OutJson& root);
 void WriteProcesses(const Profile& profile, OutJson& root);
+
+// The "processes" list, read one process at a time while the parser reads the text, so that a
+// busy host's list never stands in memory as a document: each process lands in the profile as
+// soon as it is whole. ParseProcesses then only checks that the field was a list.
+class ProcessListReader {
+ public:
+  // The most processes a list may hold: the most a Linux host can number (its pid_max).
+  static constexpr std::size_t kMaxProcesses = 4'194'304;
+
+  explicit ProcessListReader(Profile& profile) : profile_(profile) {}
+  // A list begins (again, when the field is given twice: the last one counts).
+  void Start();
+  // Fail naming the field when the value is no process a profile can hold.
+  void Add(const Json& value);
+
+ private:
+  Profile& profile_;
+  std::unordered_set<std::uint32_t> ids_;
+};
+void ParseProcesses(const Json& value, Profile& profile);
 
 }  // namespace kv::profile

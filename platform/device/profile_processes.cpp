@@ -2,7 +2,8 @@
 // lists them:
 //   {"id": N, "name": "device.exe", "threads": N, "refuses": true}
 // A process the device refuses to end stays when asked to; any other ends, and is gone from
-// the list for the rest of the run. threads defaults to 1, refuses to false.
+// the list for the rest of the run. threads defaults to 1, refuses to false. The list may be as
+// long as a busy host's, so each process is read as soon as the parser has it whole.
 #include <algorithm>
 #include <string>
 
@@ -12,7 +13,6 @@ namespace kv {
 namespace profile {
 namespace {
 
-constexpr std::size_t kMaxProcesses = 10000;
 constexpr std::size_t kMaxProcessNameBytes = 259;  // the CE record's name, MAX_PATH with its end
 
 struct ProcessFields {
@@ -44,25 +44,29 @@ constexpr Field<ProcessFields> kProcessFields[] = {
 
 }  // namespace
 
-void ParseProcesses(const Json& value, Profile& profile) {
-  if (!value.is_array()) Fail("processes", "must be a list");
-  if (value.size() > kMaxProcesses)
+void ProcessListReader::Start() {
+  profile_.processes.clear();
+  ids_.clear();
+}
+
+void ProcessListReader::Add(const Json& value) {
+  const std::size_t place = profile_.processes.size();
+  if (place == kMaxProcesses)
     Fail("processes", "must hold at most " + std::to_string(kMaxProcesses) + " processes");
-  profile.processes.clear();
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const std::string section = "processes[" + std::to_string(i) + "]";
-    ProcessFields fields;
-    ReadFields(value[i], section, kProcessFields, fields);
-    if (!fields.id || *fields.id == 0) Fail(section + ".id", "must be given and not 0");
-    if (!fields.name) Fail(section + ".name", "must be given");
-    const bool taken =
-        std::any_of(profile.processes.begin(), profile.processes.end(),
-                    [&](const ProfileProcess& p) { return p.info.id == *fields.id; });
-    if (taken) Fail(section + ".id", "is the id of an earlier process");
-    // The place in the list stands for the start time: no number is ever reused.
-    profile.processes.push_back(
-        {{*fields.id, fields.threads, *fields.name, {.startTime = i}}, fields.refuses});
-  }
+  const std::string section = "processes[" + std::to_string(place) + "]";
+  ProcessFields fields;
+  ReadFields(value, section, kProcessFields, fields);
+  if (!fields.id || *fields.id == 0) Fail(section + ".id", "must be given and not 0");
+  if (!fields.name) Fail(section + ".name", "must be given");
+  if (!ids_.insert(*fields.id).second) Fail(section + ".id", "is the id of an earlier process");
+  // The place in the list stands for the start time: no number is ever reused.
+  profile_.processes.push_back(
+      {{*fields.id, fields.threads, std::move(*fields.name), {.startTime = place}},
+       fields.refuses});
+}
+
+void ParseProcesses(const Json& value, Profile&) {
+  if (!value.is_array()) Fail("processes", "must be a list");
 }
 
 void WriteProcesses(const Profile& profile, OutJson& root) {

@@ -68,6 +68,10 @@ bool SaveProfile(const Device& device, const std::string& rootDir, const std::st
                  std::string& error) {
   const Profile profile = CaptureProfile(device, ExistingFolderOf(rootDir).string());
   const std::string text = ProfileJson(profile);
+  if (text.size() > kMaxProfileBytes) {
+    error = "the device's profile would be larger than a profile may be; nothing was written";
+    return false;
+  }
   // A fact this device reports that no profile can hold would make a file --device refuses.
   try {
     ParseProfile(text);

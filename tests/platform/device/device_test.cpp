@@ -1,9 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -31,11 +35,13 @@ TEST(ParseProfile, TakesWhatIsGivenAndDefaultsTheRest) {
   } cases[] = {
       {R"({})", defaults.name, defaults.screen},
       {R"({"name": "Pocket", "screen": {"width": 320, "height": 240, "bitsPerPixel": 8}})",
-       "Pocket", {320, 240, 8}},
+       "Pocket",
+       {320, 240, 8}},
       {R"({"screen": {"height": 320}})", defaults.name, {640, 320, 16}},
       {R"({"screen": {}})", defaults.name, defaults.screen},
       {R"({"name": "Zápisník", "screen": {"width": 64, "height": 4096, "bitsPerPixel": 1}})",
-       "Zápisník", {64, 4096, 1}},
+       "Zápisník",
+       {64, 4096, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
@@ -119,8 +125,31 @@ TEST_F(ProfileFileTest, ErrorsNameTheFile) {
 
   EXPECT_NE(ErrorLoading(folder_.string()).find(folder_.string()), std::string::npos);
 
-  const std::string huge = Write("huge.json", std::string(2 << 20, ' '));
-  EXPECT_NE(ErrorLoading(huge).find("too large"), std::string::npos);
+  // A file past the largest profile is refused before it is read (this one is sparse).
+  const std::string huge = Write("huge.json", "");
+  std::filesystem::resize_file(huge, kMaxProfileBytes + 1);
+  EXPECT_NE(ErrorLoading(huge).find(huge + " is too large"), std::string::npos);
+}
+
+// A pipe has no size to look at: its bytes are read as they come, up to the largest profile.
+TEST_F(ProfileFileTest, AnEndlessPipeIsReadUpToTheLargestProfileAndRefused) {
+  const std::string fifo = (folder_ / "endless").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The writer learns of the reader's end from a failed write, not from a signal.
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  std::thread writer([&fifo] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    const std::string spaces(1 << 16, ' ');
+    if (::write(fd, "[", 1) == 1) {
+      while (::write(fd, spaces.data(), spaces.size()) > 0) {
+      }
+    }
+    ::close(fd);
+  });
+  const std::string error = ErrorLoading(fifo);
+  writer.join();
+  std::signal(SIGPIPE, previous);
+  EXPECT_NE(error.find(fifo + ": the file is too large"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -46,6 +46,12 @@ TEST(ProfileProcesses, EndingOneRemovesItUnlessTheDeviceRefuses) {
   EXPECT_EQ(device.OpenProcess(9, processes[0].identity), nullptr);
 }
 
+TEST(ProfileProcesses, AListGivenTwiceIsTheLastOne) {
+  const ProfileDevice device(ParseProfile(R"({"processes": [{"id": 1, "name": "a.exe"}],
+      "processes": [{"id": 2, "name": "b.exe"}, {"id": 1, "name": "c.exe"}]})"));
+  EXPECT_EQ(Ids(device), (std::vector<std::uint32_t>{2, 1}));
+}
+
 TEST(ProfileProcesses, RefusesBadEntriesNamingTheField) {
   const RejectedProfile cases[] = {
       {R"({"processes": {}})", "'processes'"},
@@ -59,6 +65,10 @@ TEST(ProfileProcesses, RefusesBadEntriesNamingTheField) {
       {R"({"processes": [{"id": 1, "name": "a", "refuses": 1}]})", "'processes[0].refuses'"},
       {R"({"processes": [{"id": 1, "name": "a", "pid": 1}]})", "'processes[0].pid'"},
       {R"({"processes": [{"id": 1, "name": "a"}, {"id": 1, "name": "b"}]})", "'processes[1].id'"},
+      {R"({"processes": [{"id": 1, "name": "a"}, 5]})", "'processes[1]'"},
+      {R"({"processes": [[1]]})", "'processes[0]'"},
+      {R"({"processes": [{"id": 1, "name": "a", "threads": [[1]]}]})", "nested too deeply"},
+      {R"({"power": {"acLineStatus": [[[1]]]}})", "nested too deeply"},
   };
   ExpectEachRejected(cases);
 }

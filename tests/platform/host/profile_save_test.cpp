@@ -53,6 +53,21 @@ TEST_F(ProfileSaveTest, WritesAProfileThatLoadsBack) {
   EXPECT_EQ(Entries(), 1u) << "a temporary file was left behind";
 }
 
+// A build server runs tens of thousands of processes; its profile must save and replay.
+TEST_F(ProfileSaveTest, ABusyHostsThirtyThousandProcessesAreSavedAndReplayed) {
+  Profile busy;
+  for (std::uint32_t i = 0; i < 30000; ++i) {
+    busy.processes.push_back(
+        {{1000 + 3 * i, 1 + i % 7, "cc1plus-" + std::to_string(i % 97), {.startTime = i}}, false});
+  }
+  const ProfileDevice device(busy);
+  const fs::path path = folder_ / "busy.json";
+  std::string error;
+  ASSERT_TRUE(SaveProfile(device, folder_.string(), path.string(), error)) << error;
+  const auto replayed = MakeProfileDeviceFromFile(path.string());
+  EXPECT_EQ(replayed->Processes().processes, device.Processes().processes);
+}
+
 TEST_F(ProfileSaveTest, AFailureLeavesTheOldFileAndNoLitter) {
   const fs::path path = folder_ / "kept.json";
   std::ofstream(path) << "old";
