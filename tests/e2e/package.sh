@@ -46,7 +46,9 @@ done
 if command -v man >/dev/null; then
   MANWIDTH=80 man --warnings -l fs/usr/share/man/man1/kestrovan.1.gz >man.txt 2>man.err || fail "man -l"
   [ ! -s man.err ] || { cat man.err; fail "the manual page has warnings"; }
-  for section in OPTIONS SCRIPTS FILES; do grep -q "^$section" man.txt || fail "no $section in the manual"; done
+  for section in OPTIONS SCRIPTS KEYS "EXIT STATUS" ENVIRONMENT FILES "REPORTING BUGS"; do
+    grep -q "^$section" man.txt || fail "no $section in the manual"
+  done
   grep -q -- '--save-profile' man.txt || fail "the manual lacks --save-profile"
 fi
 
@@ -75,6 +77,12 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --root "$work/device-about" --device ha
 grep -qF "\"text\": \" $version\"" about.json || fail "the About box does not show $version"
 help=$("$exe" -h) || fail "-h exited $?"
 [ "$help" = "$("$exe" --help)" ] || fail "-h is not --help"
+
+# Every option --help lists is in the manual and in the README's table.
+for option in $(echo "$help" | grep -oE '^  --[a-z-]+'); do
+  [ ! -f man.txt ] || grep -q -- "$option" man.txt || fail "the manual lacks $option"
+  grep -qE -- "^\| \`$option[\` ]" "$source/README.md" || fail "the README's options table lacks $option"
+done
 
 # The shipped profile by name, from the unpacked data folder: the handheld's battery level.
 [[ $help == *"profiles (--device NAME) in $work/fs/usr/share/kestrovan/profiles: handheld"* ]] \

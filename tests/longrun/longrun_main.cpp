@@ -112,6 +112,7 @@ int StormSeed(std::uint64_t seed, int events, bool trace, SeedProgress& progress
 
 struct Child {
   std::uint64_t seed;
+  int events;              // the events the seed was given
   SeedProgress* progress;  // shared with the child
 };
 
@@ -128,18 +129,20 @@ bool LaunchSeed(std::uint64_t seed, int events, std::map<pid_t, Child>& running)
     return false;
   }
   if (child == 0) std::exit(StormSeed(seed, events, false, *progress));
-  running[child] = {seed, progress};
+  running[child] = {seed, events, progress};
   return true;
 }
 
-// Waits for one child to end and reports it; false when its seed failed.
-bool CollectSeed(int events, std::map<pid_t, Child>& running, long long& total) {
+// Waits for one child to end and reports it, adding the events it ran to total and taking
+// those it was given from allotted; false when its seed failed.
+bool CollectSeed(std::map<pid_t, Child>& running, long long& total, long long& allotted) {
   int status = 0;
   pid_t pid = waitpid(-1, &status, 0);
   auto it = running.find(pid);
   if (it == running.end()) return false;
   Child c = it->second;
   running.erase(it);
+  allotted -= c.events;
   SeedProgress progress = *c.progress;
   munmap(c.progress, sizeof(SeedProgress));
   bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -151,7 +154,7 @@ bool CollectSeed(int events, std::map<pid_t, Child>& running, long long& total) 
     const char* how = WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "failed";
     std::printf("seed %llu: %s at event %d\n", seed, how, progress.current);
     std::printf("replay: kestrovan_longrun storm --seed %llu --events %d --trace\n", seed,
-                std::min(events, progress.current + 1));
+                std::min(c.events, progress.current + 1));
   }
   std::fflush(stdout);
   return ok;
@@ -165,19 +168,23 @@ int Storm(const Options& o) {
     std::printf("seed %lld: %d events, %s\n", o.oneSeed, progress.run, code == 0 ? "ok" : "failed");
     return code;
   }
-  // Seeds are started while the events they will run, with those of the seeds running, fall
-  // short of the total; a seed whose program ends early leaves room for another.
+  // Each seed is given --per-seed events, the last only what is left of the total; a seed
+  // whose program ends early leaves its unrun events to another, so the seeds run the total.
   std::map<pid_t, Child> running;
   long long total = 0;
+  long long allotted = 0;  // given to the seeds running
   bool ok = true;
-  auto perSeed = static_cast<int>(o.perSeed);
   for (long long seed = o.firstSeed;;) {
-    while (ok && static_cast<long long>(running.size()) < o.jobs &&
-           total + static_cast<long long>(running.size()) * perSeed < o.events) {
-      if (!LaunchSeed(static_cast<std::uint64_t>(seed++), perSeed, running)) ok = false;
+    while (ok && static_cast<long long>(running.size()) < o.jobs && total + allotted < o.events) {
+      const auto events = static_cast<int>(std::min(o.perSeed, o.events - total - allotted));
+      if (!LaunchSeed(static_cast<std::uint64_t>(seed++), events, running)) {
+        ok = false;
+      } else {
+        allotted += events;
+      }
     }
     if (running.empty()) break;
-    ok = CollectSeed(perSeed, running, total) && ok;
+    ok = CollectSeed(running, total, allotted) && ok;
   }
   if (!ok) return 1;
   std::printf("storm: %lld events, every seed survived and answered the close\n", total);
