@@ -22,7 +22,14 @@ for case in "${cases[@]}"; do
     || fail "no window titled Velquor Kestrovan on $desktop"
   size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
   [ "$size" = "$expected" ] || fail "on a $desktop desktop the window is $size, not $expected"
-  xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "the window has no 32x32 icon"
+  # The icon is given just after the window opens. It is read whole: grep -q would leave xprop
+  # writing the larger icons into a closed pipe.
+  for _ in $(seq 100); do
+    icon=$(xprop -id "$window" _NET_WM_ICON)
+    grep -q 'Icon (32 x 32)' <<<"$icon" && break
+    sleep 0.1
+  done
+  grep -q 'Icon (32 x 32)' <<<"$icon" || fail "the window has no 32x32 icon"
   xprop -id "$window" WM_CLASS | grep -q '"kestrovan"' || fail "the window's class is not kestrovan"
 
   kill -TERM "$app"
