@@ -1,7 +1,8 @@
 # The README's two commands: `make run` and `make test`. Both install what is missing,
 # configure, build, then run the program or the tests.
 BUILD_DIR := build
-JOBS ?= $(shell nproc)
+# One job a core, as far as the free memory holds them (scripts/build-jobs says why).
+JOBS ?= $(shell scripts/build-jobs)
 ARGS ?=
 
 PREFIX ?= /usr/local
