@@ -4,7 +4,7 @@
 # window under a virtual X server, driven with xdotool, where every look must show the same
 # pixels as the twin's screenshot.
 #
-#   run.sh EXE JOURNEY [both|twin]
+#   run.sh EXE JOURNEY [both|twin]      (without arguments: lists the journeys)
 #
 # A journey is a script (see the README's script language) whose "#:" lines speak to this
 # runner; the program itself reads them as comments:
