@@ -49,6 +49,7 @@ struct MemoryFacts {
   std::uint64_t availPhys = 0;
   std::uint64_t totalVirtual = 0;
   std::uint64_t availVirtual = 0;
+  bool physicalKnown = true;  // false when the device could not read it (the counts are 0)
 
   bool operator==(const MemoryFacts&) const = default;
 };

@@ -243,6 +243,7 @@ MemoryFacts HostDevice::Memory() const {
   MemoryFacts facts;
   facts.totalPhys = host::PhysicalTotal(meminfo, bound);
   facts.availPhys = host::PhysicalAvailable(meminfo, bound, facts.totalPhys);
+  facts.physicalKnown = facts.totalPhys != 0;
   facts.totalVirtual = host::VirtualTotal();
   facts.availVirtual = host::VirtualAvailable(kept.statm, facts.totalVirtual);
   return facts;

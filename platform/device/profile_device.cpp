@@ -12,6 +12,9 @@
 #include <streambuf>
 #include <utility>
 
+#include <unicode/utf16.h>
+
+#include "base/text.h"
 #include "base/unique_fd.h"
 #include "device/profile_fields.h"
 
@@ -51,6 +54,24 @@ std::int64_t IntegerIn(const Json& value, const std::string& field, std::int64_t
   return value.get<std::int64_t>();
 }
 
+std::string StorableText(std::string_view text, std::size_t maxBytes) {
+  const auto fits = [](unsigned char c) { return c >= 0x20 && c < 0x7F; };
+  if (!text.empty() && text.size() <= maxBytes && std::all_of(text.begin(), text.end(), fits))
+    return std::string(text);
+  const std::u16string wide = ToUtf16(text);
+  std::string out;
+  for (std::size_t at = 0; at < wide.size();) {
+    const std::size_t from = at++;
+    if (U16_IS_LEAD(wide[from]) && at < wide.size() && U16_IS_TRAIL(wide[at])) ++at;
+    const bool control = wide[from] < 0x20 || wide[from] == 0x7F;
+    const std::string piece =
+        control ? "?" : ToUtf8(std::u16string_view(wide).substr(from, at - from));
+    if (out.size() + piece.size() > maxBytes) break;
+    out += piece;
+  }
+  return out.empty() ? "?" : out;
+}
+
 std::string TextIn(const Json& value, const std::string& field, std::size_t maxBytes) {
   if (!value.is_string()) Fail(field, "must be a string");
   const auto& text = value.get_ref<const std::string&>();
@@ -72,7 +93,6 @@ using profile::OutJson;
 using profile::RejectUnknownFields;
 using profile::RequireObject;
 
-constexpr std::size_t kMaxNameBytes = 128;
 constexpr int kMinScreenSide = 64;
 constexpr int kMaxScreenSide = 4096;
 constexpr int kBitsPerPixel[] = {1, 2, 4, 8, 16, 24, 32};
@@ -85,7 +105,7 @@ void ReadIntegerIn(const Json& object, const std::string& section, const char* k
 }
 
 void ParseName(const Json& value, Profile& profile) {
-  profile.name = profile::TextIn(value, "name", kMaxNameBytes);
+  profile.name = profile::TextIn(value, "name", profile::kMaxNameBytes);
 }
 
 void WriteName(const Profile& profile, OutJson& root) {
@@ -240,26 +260,45 @@ std::string ProfileJson(const Profile& profile) {
   return root.dump(2, ' ', false, OutJson::error_handler_t::replace) + "\n";
 }
 
+namespace {
+
+// The device's optional text as a profile can hold it.
+void Store(std::optional<std::string>& text) {
+  if (text) text = profile::StorableText(*text, profile::kMaxTextBytes);
+}
+
+}  // namespace
+
 Profile CaptureProfile(const Device& device, const std::string& rootHostPath) {
   Profile profile;
-  profile.name = device.Name();
+  profile.name = profile::StorableText(device.Name(), profile::kMaxNameBytes);
   profile.screen = device.Screen();
   profile.power = device.Power();
   profile.system = device.System();
+  Store(profile.system.oemInfo);
+  Store(profile.system.platformType);
   profile.memory = device.Memory();
+  if (!profile.memory.physicalKnown)
+    throw std::runtime_error("cannot read the device's physical memory");
   profile.store = device.ObjectStore(rootHostPath);
   for (const StorageMedium& medium : device.Media())
     profile.cards.push_back({medium.name, device.MediumSpace(medium)});
   profile.locale = device.Locale();
-  const std::vector<ProcessInfo> processes = device.Processes().processes;
+  for (std::optional<std::string>* text :
+       {&profile.locale.languageId, &profile.locale.languageNameLocal,
+        &profile.locale.languageNameEnglish, &profile.locale.countryCode,
+        &profile.locale.countryNameLocal, &profile.locale.countryNameEnglish,
+        &profile.locale.currencySymbol})
+    Store(*text);
+  const ProcessList list = device.Processes();
+  if (!list.complete) throw std::runtime_error("cannot read all of the device's processes");
+  const std::vector<ProcessInfo>& processes = list.processes;
   for (std::size_t place = 0; place < processes.size(); ++place) {
     // A profile's place in the list stands for the identity, and it can tell nothing of
     // whether the device would refuse to end a process.
     ProcessInfo info = processes[place];
     info.identity = {.startTime = place};
-    std::replace_if(
-        info.name.begin(), info.name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; },
-        '?');
+    info.name = profile::StorableText(info.name, profile::kMaxProcessNameBytes);
     profile.processes.push_back({std::move(info), false});
   }
   return profile;

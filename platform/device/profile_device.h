@@ -52,7 +52,9 @@ Profile ParseProfile(const std::string& json);
 // values is one a profile can hold (a device's texts may be longer, or not UTF-8).
 std::string ProfileJson(const Profile& profile);
 // What the device reports at this moment, as a profile; rootHostPath is the folder whose file
-// system stands for the object store (Device::ObjectStore).
+// system stands for the object store (Device::ObjectStore). Throws std::runtime_error naming
+// a fact the device could not read (its processes, its physical memory), which a profile would
+// otherwise show as none.
 Profile CaptureProfile(const Device& device, const std::string& rootHostPath);
 
 class ProfileDevice final : public Device {

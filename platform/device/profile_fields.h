@@ -23,6 +23,16 @@ using Json = nlohmann::json;
 // Written profiles keep the order of the fields as the tables list them, for a reader.
 using OutJson = nlohmann::ordered_json;
 
+// The longest texts a profile holds, in bytes: the profile's name, a process's name (the CE
+// record's, MAX_PATH with its end) and any other text.
+constexpr std::size_t kMaxNameBytes = 128;
+constexpr std::size_t kMaxProcessNameBytes = 259;
+constexpr std::size_t kMaxTextBytes = 255;
+
+// A device's text as a profile can hold it: UTF-8, with a byte that is not as U+FFFD and a
+// control character as '?', cut to maxBytes at the end of a character; "?" for no text.
+std::string StorableText(std::string_view text, std::size_t maxBytes);
+
 // Throws std::runtime_error: "profile field '<field>' <problem>".
 [[noreturn]] void Fail(const std::string& field, const std::string& problem);
 void RequireObject(const Json& value, const std::string& field);
@@ -101,7 +111,7 @@ void WriteInteger(const Record& record, std::string_view key, OutJson& object) {
 // A text of 1 to 255 bytes stored in a std::string or std::optional<std::string> member.
 template <auto Member, typename Record>
 void ReadText(const Json& value, const std::string& name, Record& record) {
-  record.*Member = TextIn(value, name, 255);
+  record.*Member = TextIn(value, name, kMaxTextBytes);
 }
 
 template <auto Member, typename Record>

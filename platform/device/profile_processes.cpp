@@ -13,7 +13,6 @@ namespace kv {
 namespace profile {
 namespace {
 
-constexpr std::size_t kMaxProcessNameBytes = 259;  // the CE record's name, MAX_PATH with its end
 
 struct ProcessFields {
   std::optional<std::uint32_t> id;

@@ -1,18 +1,11 @@
 #include "host/profile_save.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
-#include "base/unique_fd.h"
 #include "device/profile_device.h"
+#include "host/output_file.h"
 
 namespace kv {
 namespace {
@@ -26,47 +19,17 @@ std::filesystem::path ExistingFolderOf(std::filesystem::path folder) {
   return folder;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Writes beside the target and renames over it, so a reader never sees half a profile.
-bool ReplaceFile(const std::string& path, const std::string& text, std::string& error) {
-  const std::filesystem::path target(path);
-  std::string temporary =
-      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  UniqueFd fd(::mkstemp(temporary.data()));
-  if (fd.get() < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  // mkstemp keeps the file to its owner; a saved profile is an ordinary file of the user's.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  const bool written =
-      ::fchmod(fd.get(), 0666 & ~mask) == 0 && WriteAll(fd.get(), text) && ::fsync(fd.get()) == 0;
-  const int writeErrno = errno;
-  fd.Reset();
-  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(written ? errno : writeErrno);
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool SaveProfile(const Device& device, const std::string& rootDir, const std::string& path,
                  std::string& error) {
-  const Profile profile = CaptureProfile(device, ExistingFolderOf(rootDir).string());
+  Profile profile;
+  try {
+    profile = CaptureProfile(device, ExistingFolderOf(rootDir).string());
+  } catch (const std::runtime_error& e) {
+    error = std::string(e.what()) + "; nothing was written";
+    return false;
+  }
   const std::string text = ProfileJson(profile);
   if (text.size() > kMaxProfileBytes) {
     error = "the device's profile would be larger than a profile may be; nothing was written";
@@ -80,7 +43,7 @@ bool SaveProfile(const Device& device, const std::string& rootDir, const std::st
             "); nothing was written";
     return false;
   }
-  return ReplaceFile(path, text, error);
+  return WriteOutputFile(path, text, error);
 }
 
 }  // namespace kv

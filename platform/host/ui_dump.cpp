@@ -1,7 +1,6 @@
 #include "host/ui_dump.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "commctrl.h"
 #include "commdlg/commdlg.h"
 #include "gdi/gdi.h"
+#include "host/output_file.h"
 #include "host/ui_dump_controls.h"
 #include "shell/shell.h"
 #include "user/user.h"
@@ -353,17 +353,7 @@ nlohmann::json DumpUi(Platform& platform) {
 }
 
 bool WriteUiDump(Platform& platform, const std::string& path, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    error = "cannot write " + path;
-    return false;
-  }
-  out << DumpUi(platform).dump(2) << '\n';
-  if (!out) {
-    error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  return WriteOutputFile(path, DumpUi(platform).dump(2) + "\n", error);
 }
 
 }  // namespace kv

@@ -95,6 +95,43 @@ if [ "$other_user" = 1 ]; then
   [ ! -e shared/device/Windows/Kestrovan.cfg.tmp ] || fail "the temporary file was left behind"
 fi
 
+# --save-profile never passes a fact it could not read off as none: with descriptors for only
+# part of the process list it fails naming the processes, or saves them all; with a /proc
+# showing processes only (subset=pid), it fails naming the physical memory.
+named=0
+for n in $(seq 10 20); do
+  rm -f fds.json
+  got=0
+  bash -c 'ulimit -n "$1"; exec "$2" --root "$3" --save-profile fds.json' _ "$n" "$exe" "$work/root" \
+    2>err.txt || got=$?
+  if [ "$got" = 0 ]; then
+    [ "$(jq '.processes | length' fds.json)" -gt 0 ] || fail "ulimit -n $n: saved without processes"
+  else
+    [ "$got" = 2 ] && [ ! -e fds.json ] && [ "$(wc -l <err.txt)" = 1 ] ||
+      fail "ulimit -n $n: exit $got, $(cat err.txt)"
+    ! grep -q "cannot read all of the device's processes" err.txt || named=1
+  fi
+done
+[ "$named" = 1 ] || fail "too few descriptors never named the processes"
+namespace=(unshare --mount --pid --fork)
+[ "$(id -u)" = 0 ] || namespace=(unshare --user --map-root-user --mount --pid --fork)
+if "${namespace[@]}" true 2>/dev/null; then
+  expect 2 "cannot read the device's physical memory" "${namespace[@]}" sh -c \
+    'mount -t proc -o subset=pid proc /proc && exec "$0" --root "$1" --save-profile pids.json' \
+    "$exe" "$work/root"
+  [ ! -e pids.json ] || fail "a profile without physical memory was written"
+  # A host name no profile can hold as it is (a tab, an escape, a delete) is saved cleaned.
+  uts=(unshare --uts)
+  [ "$(id -u)" = 0 ] || uts=(unshare --user --map-root-user --uts)
+  expect 0 "" "${uts[@]}" sh -c \
+    'python3 -c "import socket; socket.sethostname(\"a\\tb\\033c\\177\")" &&
+     exec "$0" --root "$1" --save-profile uts.json' \
+    "$exe" "$work/root"
+  [ "$(jq -r .name uts.json)" = "a?b?c?" ] || fail "the host name was saved as $(jq .name uts.json)"
+else
+  echo "hostile: no mount namespace here, the /proc of processes only is not tried"
+fi
+
 # The command line's screen wins over the profile's.
 expect 0 "" "$exe" --root "$work/root" --device "$profile" --screen 800x300 --screenshot big.png
 [ "$(identify -format '%wx%h' big.png)" = 800x300 ] || fail "--screen lost to the profile"

@@ -122,6 +122,8 @@ TEST_F(HostMemoryTest, PhysicalMemoryIsMemTotalAndMemAvailable) {
     const MemoryFacts memory = Memory();
     EXPECT_EQ(memory.totalPhys, c.total);
     EXPECT_EQ(memory.availPhys, c.available);
+    // Without a total the device cannot tell its memory, rather than having none.
+    EXPECT_EQ(memory.physicalKnown, c.total != 0);
   }
 }
 

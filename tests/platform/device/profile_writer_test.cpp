@@ -103,14 +103,87 @@ TEST(CaptureProfile, AsksTheDeviceEveryQuery) {
   EXPECT_EQ(CaptureProfile(device, "/"), expected);
 }
 
-TEST(CaptureProfile, AProcessNameTheProfileCannotHoldIsMadeReadable) {
-  Profile profile;
-  profile.processes = {
-      {{.id = 7, .threads = 1, .name = "tab\there", .identity = {.startTime = 0}}, false}};
-  const Profile captured = CaptureProfile(ProfileDevice(profile), "/");
-  ASSERT_EQ(captured.processes.size(), 1u);
-  EXPECT_EQ(captured.processes[0].info.name, "tab?here");
-  EXPECT_EQ(ParseProfile(ProfileJson(captured)), captured);
+TEST(CaptureProfile, TextsTheProfileCannotHoldAreMadeReadableAndCutToFit) {
+  const std::string stray(87, '\xFF');  // each byte becomes U+FFFD, three bytes
+  const std::string wide = std::string(258, 'a') + "\xC3\xA9";  // é would end past the room
+  const struct {
+    std::string text;
+    std::string process;  // as a process's name (259 bytes)
+    std::string name;     // as the device's name (128 bytes)
+  } cases[] = {
+      {"tab\there", "tab?here", "tab?here"},
+      {"esc\x1B del\x7F", "esc? del?", "esc? del?"},
+      {stray,
+       [] {
+         std::string s;
+         for (int i = 0; i < 86; ++i)
+           s += "\uFFFD";
+         return s;
+       }(),
+       [] {
+         std::string s;
+         for (int i = 0; i < 42; ++i)
+           s += "\uFFFD";
+         return s;
+       }()},
+      {std::string(300, 'x'), std::string(259, 'x'), std::string(128, 'x')},
+      {wide, std::string(258, 'a'), std::string(128, 'a')},
+      {"caf\xC3\xA9 \xE2\x82\xAC", "café €", "café €"},
+      {"", "?", "?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Profile profile;
+    profile.name = c.text;
+    profile.system.oemInfo = c.text;
+    profile.processes = {{{.id = 7, .threads = 1, .name = c.text, .identity = {}}, false}};
+    const Profile captured = CaptureProfile(ProfileDevice(profile), "/");
+    EXPECT_EQ(captured.processes.at(0).info.name, c.process);
+    EXPECT_EQ(captured.name, c.name);
+    EXPECT_LE(captured.system.oemInfo->size(), 255u);
+    EXPECT_EQ(ParseProfile(ProfileJson(captured)), captured);
+  }
+}
+
+// What the device could not read fails the capture, rather than being saved as none.
+TEST(CaptureProfile, AFactTheDeviceCouldNotReadIsNamed) {
+  class Unreadable final : public Device {
+   public:
+    Unreadable(bool memory, bool processes) : memory_(memory), processes_(processes) {}
+    std::string Name() const override { return "host"; }
+    ScreenInfo Screen() const override { return {}; }
+    PowerStatus Power() const override { return {}; }
+    SystemFacts System() const override { return {}; }
+    MemoryFacts Memory() const override { return {.physicalKnown = memory_}; }
+    std::optional<StoreFacts> ObjectStore(const std::string&) const override { return {}; }
+    std::vector<StorageMedium> Media() const override { return {}; }
+    std::optional<DiskSpace> MediumSpace(const StorageMedium&) const override { return {}; }
+    const LocaleFacts& Locale() const override { return locale_; }
+    ProcessList Processes() const override { return {{{1, 1, "init", {}}}, processes_}; }
+    std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t, const ProcessIdentity&) override {
+      return nullptr;
+    }
+
+   private:
+    bool memory_, processes_;
+    LocaleFacts locale_;
+  };
+  const struct {
+    bool memory, processes;
+    const char* named;
+  } cases[] = {
+      {false, true, "physical memory"},
+      {true, false, "processes"},
+  };
+  for (const auto& c : cases) {
+    try {
+      CaptureProfile(Unreadable(c.memory, c.processes), "/");
+      ADD_FAILURE() << c.named << " passed for none";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(CaptureProfile(Unreadable(true, true), "/").processes.size(), 1u);
 }
 
 TEST(CaptureProfile, ThisHostsFactsMakeAValidProfile) {

@@ -73,10 +73,11 @@ TEST_F(ProfileSaveTest, AFailureLeavesTheOldFileAndNoLitter) {
   std::ofstream(path) << "old";
   std::string error;
 
-  // A fact no profile can hold (a name of 200 bytes) is refused before anything is written.
-  Profile longName;
-  longName.name = std::string(200, 'x');
-  EXPECT_FALSE(SaveProfile(ProfileDevice(longName), folder_.string(), path.string(), error));
+  // A fact no profile can hold (a screen wider than 4096) is refused before anything is
+  // written.
+  Profile wide;
+  wide.screen.width = 5000;
+  EXPECT_FALSE(SaveProfile(ProfileDevice(wide), folder_.string(), path.string(), error));
   EXPECT_NE(error.find("nothing was written"), std::string::npos) << error;
   EXPECT_EQ(Read(path), "old");
 
