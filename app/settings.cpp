@@ -15,8 +15,10 @@ constexpr int PathCapacity = 1024;
 constexpr WCHAR ConfigFileName[] = TEXT("\\Kestrovan.cfg");
 // The new file is written beside the old one and then moved over it, so that a save that
 // fails part-way (a full card, a crash) leaves the previous file whole instead of a
-// truncated one whose zeros would read as black on black.
-constexpr WCHAR TemporarySuffix[] = TEXT(".tmp");
+// truncated one whose zeros would read as black on black. Its name is the first of these
+// that nothing holds: a folder, a link or a file left by a crash under the first name must
+// neither stop the save nor be written through.
+constexpr int TemporaryNames = 100;
 
 void SetDefaults() {
   Settings.language = 1;
@@ -27,6 +29,25 @@ void SetDefaults() {
   Settings.listBackground = 0x00FFFFFF;
   for (COLORREF& c : CustomColours)
     c = 0;
+}
+
+// Creates a temporary file beside the file at path, under a name that held nothing;
+// INVALID_HANDLE_VALUE when none could be made.
+HANDLE CreateTemporaryBeside(const WCHAR* path, WCHAR* temporary, int capacity) {
+  for (int n = 0; n < TemporaryNames; ++n) {
+    const HRESULT formatted =
+        n == 0 ? StringCchPrintfW(temporary, static_cast<size_t>(capacity), TEXT("%s.tmp"), path)
+               : StringCchPrintfW(temporary, static_cast<size_t>(capacity), TEXT("%s.%d.tmp"), path,
+                                  n);
+    if (FAILED(formatted)) return INVALID_HANDLE_VALUE;
+    HANDLE file = CreateFileW(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED)
+      return INVALID_HANDLE_VALUE;
+  }
+  return INVALID_HANDLE_VALUE;
 }
 
 bool WriteAll(HANDLE file, const void* data, DWORD size) {
@@ -79,11 +100,7 @@ bool SaveSettings() {
   WCHAR path[PathCapacity];
   WCHAR temporary[PathCapacity];
   BuildConfigFilePath(path, PathCapacity);
-  StringCchCopyW(temporary, PathCapacity, path);
-  if (FAILED(StringCchCatW(temporary, PathCapacity, TemporarySuffix))) return false;
-
-  HANDLE file = CreateFileW(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateTemporaryBeside(path, temporary, PathCapacity);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool written = WriteAll(file, &Settings, sizeof Settings) &&
                  WriteAll(file, CustomColours, sizeof CustomColours) && FlushFileBuffers(file);

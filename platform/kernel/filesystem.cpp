@@ -464,6 +464,19 @@ DWORD FileSystem::OpenGuard(UniqueFd& fd) const {
   return 0;
 }
 
+bool FileSystem::IsGuard(int fd) const {
+  struct stat opened {};
+  struct stat named {};
+  return fstat(fd, &opened) == 0 &&
+         fstatat(layerFd_[kRootLayer].get(), kGuardFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+DWORD FileSystem::OpenRootFolder(UniqueFd& fd) const {
+  fd.Reset(openat(layerFd_[kRootLayer].get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return fd.valid() ? 0 : ErrorFromErrno(errno);
+}
+
 const std::string& FileSystem::rootRealPath() const {
   return layerPath_[kRootLayer];
 }

@@ -109,6 +109,11 @@ class FileSystem {
   // root, made with the root and kept: nothing is left behind per run.
   static constexpr char kGuardFileName[] = "kestrovan:mutexes";
   DWORD OpenGuard(UniqueFd& fd) const;
+  // Whether the guard's name still leads to the file fd holds open.
+  bool IsGuard(int fd) const;
+  // A descriptor of the root folder of its own, for locks that outlive whatever happens to the
+  // guard file: the folder stays while it holds the device's files.
+  DWORD OpenRootFolder(UniqueFd& fd) const;
 
  private:
   std::array<UniqueFd, 2> layerFd_;       // the root, then the program layer (if any)

@@ -35,6 +35,9 @@ struct MutexState {
   // The guard file holding the name's lock, which tells other processes the mutex exists;
   // invalid when another process held it first (or the mutex has no name).
   UniqueFd lock;
+  // The root folder, holding the name's mark for as long as the lock: it tells a later
+  // process the name is held even when the guard file has since been deleted or replaced.
+  UniqueFd mark;
   std::uint32_t ownership = 0;  // acquisitions not yet released
 };
 

@@ -1,6 +1,12 @@
 // The settings file across a run of the real program: what is read at start, what is
 // written at the end.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "harness/program_harness.h"
 #include "kernel/filesystem.h"
@@ -107,6 +113,42 @@ TEST(SettingsFile, ASaveThatFailsPartWayLeavesThePreviousFileWhole) {
   EXPECT_EQ(h.Finish(), 0);
   EXPECT_EQ(h.ReadDeviceFile(kConfig), kTwentyBytes);
   EXPECT_FALSE(h.ReadDeviceFile("\\Windows\\Kestrovan.cfg.tmp").has_value());
+}
+
+// Whatever holds the temporary file's first name (a folder, a link to a file outside the
+// device, a file a crash left) neither stops the save nor is written through, and stays as it
+// was; the save leaves no temporary file of its own.
+TEST(SettingsFile, WhatHoldsTheTemporaryNameNeitherStopsTheSaveNorIsWrittenThrough) {
+  const std::filesystem::path outside =
+      std::filesystem::temp_directory_path() / ("kv-outside-" + std::to_string(getpid()));
+  const struct {
+    const char* name;
+    void (*plant)(const std::filesystem::path& at, const std::filesystem::path& outside);
+  } cases[] = {
+      {"folder", [](const auto& at, const auto&) { std::filesystem::create_directory(at); }},
+      {"link", [](const auto& at, const auto& out) { std::filesystem::create_symlink(out, at); }},
+      {"stale file", [](const auto& at, const auto&) { std::ofstream(at) << "stale"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(outside) << "outside";
+    ProgramHarness h;
+    h.WriteDeviceFile(kConfig, kTwentyBytes);
+    const std::filesystem::path planted = h.HostPath("\\Windows\\Kestrovan.cfg.tmp");
+    c.plant(planted, outside);
+    const auto before = std::filesystem::symlink_status(planted).type();
+    h.Start();
+    EXPECT_EQ(h.Finish(), 0);
+    EXPECT_EQ(h.ReadDeviceFile(kConfig), Padded(kTwentyBytes));
+    EXPECT_EQ(std::filesystem::symlink_status(planted).type(), before);
+    std::ifstream kept(outside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "outside");
+    for (const auto& entry : std::filesystem::directory_iterator(planted.parent_path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "Kestrovan.cfg" || entry.path() == planted) << name << " left behind";
+    }
+  }
+  std::filesystem::remove(outside);
 }
 
 TEST(SettingsFile, AReadOnlyMediumStillRunsAndKeepsItsFile) {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -243,6 +244,37 @@ TEST_F(MutexTest, AGuardThatCannotBeOpenedFailsTheCreate) {
   KernelOptions options;
   options.rootDir = root().string();
   EXPECT_THROW(FileSystem{options}, std::system_error);
+}
+
+// The guard file deleted, or deleted and made again, while a copy holds a name: a later copy
+// still finds the name held, until the first ends.
+TEST_F(MutexTest, AGuardFileDeletedWhileANameIsHeldStillGuardsIt) {
+  const std::filesystem::path guard = root() / "kestrovan:mutexes";
+  const struct {
+    const char* how;
+    std::function<void()> change;
+  } cases[] = {
+      {"deleted", [&] { std::filesystem::remove(guard); }},
+      {"made again", [&] {
+         std::filesystem::remove(guard);
+         std::ofstream(guard) << "";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    int report = -1;
+    const pid_t first = StartChild(root(), true, report);
+    DWORD error = 0xBAD;
+    ASSERT_EQ(read(report, &error, sizeof error), static_cast<ssize_t>(sizeof error));
+    close(report);
+    ASSERT_EQ(error, 0u);
+    c.change();
+    EXPECT_EQ(ChildCreateError(root()), ERROR_ALREADY_EXISTS);
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+    std::erase(children_, first);
+    EXPECT_EQ(ChildCreateError(root()), 0u);
+  }
 }
 
 TEST_F(MutexTest, OverlongNamesAreRefused) {
