@@ -1,7 +1,10 @@
 #include "host/data_dir.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,6 +18,19 @@ namespace {
 constexpr std::string_view kDataSubdir = "share/kestrovan";
 constexpr std::size_t kMaxProfileName = 64;
 
+// A folder of data to be trusted, with its parent (which could swap it for another): each
+// belongs to root or to the owner of the executable, and no one else may write in it. A
+// folder anyone may plant (beside a copy in /tmp, say) is passed over.
+bool IsTrusted(const std::filesystem::path& folder, std::optional<uid_t> exeOwner) {
+  for (const std::filesystem::path& f : {folder, folder.parent_path()}) {
+    struct stat st {};
+    if (::stat(f.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    const bool owner = st.st_uid == 0 || (exeOwner && st.st_uid == *exeOwner);
+    if (!owner || (st.st_mode & S_IWOTH) != 0) return false;
+  }
+  return true;
+}
+
 bool IsProfileNameCharacter(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
 }
@@ -23,10 +39,14 @@ bool IsProfileNameCharacter(char c) {
 
 std::filesystem::path DataDirFor(const std::filesystem::path& exePath) {
   const std::filesystem::path bin = exePath.parent_path();
-  std::filesystem::path beside = bin / kDataSubdir;
-  std::error_code ec;
-  if (std::filesystem::is_directory(beside, ec)) return beside;
-  return (bin.parent_path() / kDataSubdir).lexically_normal();
+  const std::filesystem::path beside = bin / kDataSubdir;
+  const std::filesystem::path above = (bin.parent_path() / kDataSubdir).lexically_normal();
+  struct stat exe {};
+  const bool exeKnown = ::stat(exePath.c_str(), &exe) == 0;
+  for (const std::filesystem::path& folder : {beside, above}) {
+    if (IsTrusted(folder, exeKnown ? std::optional(exe.st_uid) : std::nullopt)) return folder;
+  }
+  return above;
 }
 
 std::filesystem::path DataDir() {

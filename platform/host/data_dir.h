@@ -1,7 +1,9 @@
 // Where the executable finds its own read-only data (the device profiles and the program's
 // files seen beneath the device root): share/kestrovan beside it in the build tree, or
 // ../share/kestrovan from an installed bin/ folder. No source tree and no environment
-// variable is consulted, so an installed or unpacked copy runs wherever it is put.
+// variable is consulted, so an installed or unpacked copy runs wherever it is put. A folder
+// (or its parent) that belongs to neither root nor the executable's owner, or that others
+// may write in, is not used: a copy in /tmp must not take a planted /tmp/share/kestrovan.
 #pragma once
 
 #include <filesystem>

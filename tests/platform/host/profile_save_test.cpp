@@ -1,6 +1,7 @@
 // Saving a device's profile to a file, and finding the data folder and its profiles.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -96,11 +97,33 @@ TEST_F(ProfileSaveTest, AFailureLeavesTheOldFileAndNoLitter) {
 TEST_F(ProfileSaveTest, DataFolderIsBesideTheExecutableOrAboveIt) {
   // An unpacked package: prefix/bin/kestrovan, prefix/share/kestrovan.
   fs::create_directories(folder_ / "usr/bin");
+  std::ofstream(folder_ / "usr/bin/kestrovan") << "";
   fs::create_directories(folder_ / "usr/share/kestrovan");
   EXPECT_EQ(DataDirFor(folder_ / "usr/bin/kestrovan"), folder_ / "usr/share/kestrovan");
   // A build tree: build/kestrovan with build/share/kestrovan.
   fs::create_directories(folder_ / "usr/bin/share/kestrovan");
   EXPECT_EQ(DataDirFor(folder_ / "usr/bin/kestrovan"), folder_ / "usr/bin/share/kestrovan");
+}
+
+// A copy of the executable in a shared place must not take data someone else put beside it:
+// a folder (or its parent) that others may write in, or that belongs to another user.
+TEST_F(ProfileSaveTest, ADataFolderOthersMayChangeIsPassedOver) {
+  const fs::path exe = folder_ / "usr/bin/kestrovan";
+  fs::create_directories(exe.parent_path());
+  std::ofstream(exe) << "";
+  fs::create_directories(folder_ / "usr/share/kestrovan");
+  const fs::path beside = folder_ / "usr/bin/share/kestrovan";
+  fs::create_directories(beside);
+  for (const fs::path& open : {beside, beside.parent_path()}) {
+    SCOPED_TRACE(open.string());
+    fs::permissions(open, fs::perms::others_write, fs::perm_options::add);
+    EXPECT_EQ(DataDirFor(exe), folder_ / "usr/share/kestrovan");
+    fs::permissions(open, fs::perms::others_write, fs::perm_options::remove);
+  }
+  EXPECT_EQ(DataDirFor(exe), beside);
+  // Another user's folder; only root can make one here.
+  if (chown(beside.c_str(), 65534, 65534) == 0)
+    EXPECT_EQ(DataDirFor(exe), folder_ / "usr/share/kestrovan");
 }
 
 TEST(ProfilePath, NamesShippedProfilesAndTakesPathsAsTheyAre) {
