@@ -1,9 +1,12 @@
 // kestrovan: boots the emulated handheld and runs the program on it, in an SDL window, or
 // headless for a screenshot or a script.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 
@@ -61,7 +64,14 @@ int RunHeadless(const kv::HostOptions& o, kv::BootConfig config) {
   std::unique_ptr<kv::System> booted = Boot(std::move(config), clock, &display);
   if (!booted) return 2;
   kv::System& system = *booted;
-  display.Start([&] { return system.RunProgram(); });
+  try {
+    display.Start([&] { return system.RunProgram(); });
+  } catch (const std::system_error& e) {
+    // The program's thread cannot start without room for its stack.
+    std::cerr << "kestrovan: cannot start the program's thread: " << e.what()
+              << " (not enough memory, or too many processes)\n";
+    return 2;
+  }
   kv::Driver driver(display);
   std::string error;
   bool ok = true;
@@ -128,9 +138,18 @@ int RunWindowed(const kv::HostOptions& o, kv::BootConfig config) {
   return system.RunProgram();
 }
 
+// Out of memory wherever it happens (any thread, any allocation through new): one line and the
+// status of a run that could not be done, rather than an abort. Nothing here may allocate.
+[[noreturn]] void OutOfMemory() {
+  constexpr char kLine[] = "kestrovan: not enough memory\n";
+  (void)!::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  ::_exit(2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_new_handler(OutOfMemory);
   kv::HostOptions options;
   std::string error;
   if (!kv::ParseOptions(argc, argv, options, error)) {

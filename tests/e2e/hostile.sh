@@ -132,6 +132,23 @@ else
   echo "hostile: no mount namespace here, the /proc of processes only is not tried"
 fi
 
+# Small address spaces: the run succeeds, or says in one line that memory ran short (exit 2);
+# below what the libraries need, the loader says so itself (127). Never an abort or a crash.
+# A sanitizer's shadow memory needs terabytes of address space, so its builds are not tried.
+if ! ldd "$exe" | grep -q 'libasan'; then
+  for kb in $(seq 40000 3000 100000); do
+    got=0
+    bash -c 'ulimit -v "$1"; exec "$2" --root "$3" --screenshot small.png' _ "$kb" "$exe" \
+      "$work/root" 2>err.txt || got=$?
+    case "$got" in
+      0 | 127) ;;
+      2) [ "$(wc -l <err.txt)" = 1 ] && grep -q "not enough memory" err.txt ||
+           fail "ulimit -v $kb: $(cat err.txt)" ;;
+      *) fail "ulimit -v $kb: exit $got, $(cat err.txt)" ;;
+    esac
+  done
+fi
+
 # The command line's screen wins over the profile's.
 expect 0 "" "$exe" --root "$work/root" --device "$profile" --screen 800x300 --screenshot big.png
 [ "$(identify -format '%wx%h' big.png)" = 800x300 ] || fail "--screen lost to the profile"
