@@ -348,10 +348,10 @@ int SdlDisplay::DesktopScale() const {
   return FittingScale(screenWidth_, screenHeight_, usable.w, usable.h);
 }
 
-void SdlDisplay::SetIcon(const std::vector<IconImage>& images) {
+void SdlDisplay::SetIcon(const std::vector<WindowIconImage>& images) {
   std::vector<X11IconImage> whole;
-  const IconImage* largest = nullptr;
-  for (const IconImage& image : images) {
+  const WindowIconImage* largest = nullptr;
+  for (const WindowIconImage& image : images) {
     if (image.width <= 0 || image.width != image.height ||
         image.argb.size() != static_cast<std::size_t>(image.width) * image.width)
       continue;

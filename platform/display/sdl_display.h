@@ -11,6 +11,7 @@
 
 #include "base/clock.h"
 #include "display/display.h"
+#include "display/window_display.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -32,7 +33,7 @@ unsigned ModifiersFromSdl(unsigned sdlKeymod);
 // 1 when even that does not fit.
 int FittingScale(int screenWidth, int screenHeight, int usableWidth, int usableHeight);
 
-class SdlDisplay final : public Display {
+class SdlDisplay final : public WindowDisplay {
  public:
   static constexpr int kMinScreenSide = 64;
   static constexpr int kMaxScreenSide = 4096;
@@ -51,17 +52,9 @@ class SdlDisplay final : public Display {
   SdlDisplay& operator=(const SdlDisplay&) = delete;
 
   int scale() const { return scale_; }
-  // One image of the window's icon: 0xAARRGGBB pixels, top row first.
-  struct IconImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> argb;
-  };
-  // The window's icon, in the desktop's task switcher and title bar, in each of the sizes
-  // given, so that the desktop picks one rather than scaling. On X11 every size goes into
-  // _NET_WM_ICON; elsewhere SDL takes the largest. Only square images whose pixels make their
-  // size are taken.
-  void SetIcon(const std::vector<IconImage>& images);
+  // On X11 every size goes into _NET_WM_ICON; elsewhere SDL takes the largest. Only square
+  // images whose pixels make their size are taken.
+  void SetIcon(const std::vector<WindowIconImage>& images) override;
 
   void Present(const FrameView& frame) override;
   bool WaitEvent(InputEvent& event, std::uint64_t deadlineMs) override;

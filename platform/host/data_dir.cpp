@@ -16,6 +16,7 @@ namespace kv {
 namespace {
 
 constexpr std::string_view kDataSubdir = "share/kestrovan";
+constexpr std::string_view kPresenterSubdir = "lib/kestrovan/presenters";
 constexpr std::size_t kMaxProfileName = 64;
 
 // A folder of data to be trusted, with its parent (which could swap it for another): each
@@ -35,12 +36,11 @@ bool IsProfileNameCharacter(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
 }
 
-}  // namespace
-
-std::filesystem::path DataDirFor(const std::filesystem::path& exePath) {
+// subdir beside the executable (the build tree), else beside its bin/ folder (installed).
+std::filesystem::path OwnFolderFor(const std::filesystem::path& exePath, std::string_view subdir) {
   const std::filesystem::path bin = exePath.parent_path();
-  const std::filesystem::path beside = bin / kDataSubdir;
-  const std::filesystem::path above = (bin.parent_path() / kDataSubdir).lexically_normal();
+  const std::filesystem::path beside = bin / subdir;
+  const std::filesystem::path above = (bin.parent_path() / subdir).lexically_normal();
   struct stat exe {};
   const bool exeKnown = ::stat(exePath.c_str(), &exe) == 0;
   for (const std::filesystem::path& folder : {beside, above}) {
@@ -49,12 +49,26 @@ std::filesystem::path DataDirFor(const std::filesystem::path& exePath) {
   return above;
 }
 
-std::filesystem::path DataDir() {
+std::filesystem::path OwnFolder(std::string_view subdir) {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   // Without /proc the executable cannot be located; the installed default is all that is left.
-  if (ec) return std::filesystem::path("/usr") / kDataSubdir;
-  return DataDirFor(exe);
+  if (ec) return std::filesystem::path("/usr") / subdir;
+  return OwnFolderFor(exe, subdir);
+}
+
+}  // namespace
+
+std::filesystem::path DataDirFor(const std::filesystem::path& exePath) {
+  return OwnFolderFor(exePath, kDataSubdir);
+}
+
+std::filesystem::path DataDir() {
+  return OwnFolder(kDataSubdir);
+}
+
+std::filesystem::path PresenterDir() {
+  return OwnFolder(kPresenterSubdir);
 }
 
 std::filesystem::path ProfilePath(std::string_view device) {

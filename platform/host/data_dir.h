@@ -1,9 +1,11 @@
 // Where the executable finds its own read-only data (the device profiles and the program's
 // files seen beneath the device root): share/kestrovan beside it in the build tree, or
-// ../share/kestrovan from an installed bin/ folder. No source tree and no environment
-// variable is consulted, so an installed or unpacked copy runs wherever it is put. A folder
-// (or its parent) that belongs to neither root nor the executable's owner, or that others
-// may write in, is not used: a copy in /tmp must not take a planted /tmp/share/kestrovan.
+// ../share/kestrovan from an installed bin/ folder; and its presenter modules (the window) by
+// the same rule in lib/kestrovan/presenters. No source tree and no environment variable is
+// consulted, so an installed or unpacked copy runs wherever it is put. A folder (or its
+// parent) that belongs to neither root nor the executable's owner, or that others may write
+// in, is not used: a copy in /tmp must not take a planted /tmp/share/kestrovan, nor load a
+// planted module.
 #pragma once
 
 #include <filesystem>
@@ -18,6 +20,9 @@ std::filesystem::path DataDir();
 
 // The same rule for an executable at exePath; DataDir() applies it to /proc/self/exe.
 std::filesystem::path DataDirFor(const std::filesystem::path& exePath);
+
+// The presenter modules' folder of the running executable, found as DataDir() is.
+std::filesystem::path PresenterDir();
 
 // The profile file --device names: a path (it has a '/' or ends in ".json") as it stands, or
 // a shipped profile by its name, DataDir()/profiles/NAME.json. Throws std::runtime_error when

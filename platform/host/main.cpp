@@ -12,7 +12,6 @@
 
 #include "base/clock.h"
 #include "base/text.h"
-#include "display/sdl_display.h"
 #include "gdi/gdi.h"
 #include "host/boot.h"
 #include "host/data_dir.h"
@@ -22,6 +21,7 @@
 #include "host/script.h"
 #include "host/ui_dump.h"
 #include "host/window_icon.h"
+#include "host/window_module.h"
 #include "res/resources.h"
 #include "shell/shell.h"
 
@@ -102,9 +102,9 @@ int RunHeadless(const kv::HostOptions& o, kv::BootConfig config) {
 
 // The window wears the program's own icon, the one its resources carry, in the sizes a
 // desktop shows.
-void ShowProgramIcon(kv::System& system, kv::SdlDisplay& display) {
+void ShowProgramIcon(kv::System& system, kv::WindowDisplay& display) {
   constexpr WORD kProgramIcon = 101;
-  std::vector<kv::SdlDisplay::IconImage> drawn;
+  std::vector<kv::WindowIconImage> drawn;
   for (int side : {16, 32}) {
     auto icon = static_cast<HICON>(LoadImageW(system.programModule(), MAKEINTRESOURCE(kProgramIcon),
                                               IMAGE_ICON, side, side, 0));
@@ -123,7 +123,7 @@ int RunWindowed(const kv::HostOptions& o, kv::BootConfig config) {
   kv::System& system = *booted;
   std::string error;
   const auto& screen = system.platform().gdi->screen();
-  auto display = kv::SdlDisplay::Open(screen.width(), screen.height(), o.scale, clock, &error);
+  auto display = kv::OpenWindow(screen.width(), screen.height(), o.scale, clock, &error);
   if (!display) {
     std::cerr << "kestrovan: cannot open a window (" << error << ").\n"
               << "Run it in a desktop session, or render the screen to a file with\n"

@@ -6,9 +6,9 @@ namespace kv {
 
 namespace {
 
-SdlDisplay::IconImage Enlarged(const SdlDisplay::IconImage& image, int side) {
+WindowIconImage Enlarged(const WindowIconImage& image, int side) {
   const int factor = side / image.width;
-  SdlDisplay::IconImage out{side, side, {}};
+  WindowIconImage out{side, side, {}};
   out.argb.reserve(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
   for (int y = 0; y < side; ++y) {
     for (int x = 0; x < side; ++x) {
@@ -20,7 +20,7 @@ SdlDisplay::IconImage Enlarged(const SdlDisplay::IconImage& image, int side) {
   return out;
 }
 
-bool IsSquareImage(const SdlDisplay::IconImage& image) {
+bool IsSquareImage(const WindowIconImage& image) {
   return image.width > 0 && image.width == image.height &&
          image.argb.size() ==
              static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.width);
@@ -28,12 +28,12 @@ bool IsSquareImage(const SdlDisplay::IconImage& image) {
 
 }  // namespace
 
-std::vector<SdlDisplay::IconImage> WindowIconImages(
-    const std::vector<SdlDisplay::IconImage>& drawn) {
-  std::vector<SdlDisplay::IconImage> images;
+std::vector<WindowIconImage> WindowIconImages(
+    const std::vector<WindowIconImage>& drawn) {
+  std::vector<WindowIconImage> images;
   for (int side : kWindowIconSizes) {
-    const SdlDisplay::IconImage* source = nullptr;
-    for (const SdlDisplay::IconImage& image : drawn) {
+    const WindowIconImage* source = nullptr;
+    for (const WindowIconImage& image : drawn) {
       if (IsSquareImage(image) && side % image.width == 0 &&
           (source == nullptr || image.width > source->width))
         source = &image;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "display/sdl_display.h"
+#include "display/window_display.h"
 
 namespace kv {
 
@@ -13,7 +13,6 @@ inline constexpr int kWindowIconSizes[] = {16, 32, 48, 64, 128};
 
 // For each size, of the drawn square images whose side divides it the largest, enlarged by
 // whole pixels (nearest neighbour); a size no drawn image divides is left out.
-std::vector<SdlDisplay::IconImage> WindowIconImages(
-    const std::vector<SdlDisplay::IconImage>& drawn);
+std::vector<WindowIconImage> WindowIconImages(const std::vector<WindowIconImage>& drawn);
 
 }  // namespace kv

@@ -16,6 +16,19 @@ grep -q '"text": "Velquor Kestrovan"' ui.json || fail "the dump has no main wind
 grep -q '"class": "Velquor Kestrovan"' ui.json || fail "the dump has no window of the program's class"
 [ "$(stat -c %s "$work/root/Windows/Kestrovan.cfg")" = 84 ] || fail "settings file is not 84 bytes"
 
+# A headless run loads nothing only a window needs: neither the window module nor SDL.
+LD_DEBUG=files env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --root "$work/root" \
+  --screenshot again.png 2>loaded.txt || fail "screenshot run exited $?"
+grep -q 'file=.*libpng' loaded.txt || fail "LD_DEBUG named no library: the check sees nothing"
+if grep -E 'file=.*(kestrovan-window|libSDL2)' loaded.txt; then fail "a headless run loaded the window"; fi
+# Without its window module beside it, the executable says so rather than failing to start.
+mkdir -p alone
+cp "$exe" alone/
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY alone/kestrovan --root "$work/alone-root" 2>alone.txt || status=$?
+[ "$status" = 1 ] || fail "without its window module the window run exited $status"
+grep -q "the window module cannot be loaded" alone.txt || fail "no word of the missing module: $(cat alone.txt)"
+
 # The taskbar strip along the bottom and the command bar along the top are grey; the client
 # area between them is the class's white.
 pixel() { convert shot.png -format "%[hex:p{$1,$2}]" info: | cut -c1-6; }

@@ -8,8 +8,8 @@ namespace kv {
 namespace {
 
 // A square image whose pixel at (x, y) tells its own place and the image's side.
-SdlDisplay::IconImage Drawn(int side) {
-  SdlDisplay::IconImage image{side, side, {}};
+WindowIconImage Drawn(int side) {
+  WindowIconImage image{side, side, {}};
   for (int y = 0; y < side; ++y) {
     for (int x = 0; x < side; ++x)
       image.argb.push_back(0xFF000000u | static_cast<std::uint32_t>(side << 16 | y << 8 | x));
@@ -18,14 +18,14 @@ SdlDisplay::IconImage Drawn(int side) {
 }
 
 TEST(WindowIconImages, EachSizeEnlargesTheLargestDrawnImageThatDividesIt) {
-  const std::vector<SdlDisplay::IconImage> images = WindowIconImages({Drawn(32), Drawn(16)});
+  const std::vector<WindowIconImage> images = WindowIconImages({Drawn(32), Drawn(16)});
   const struct {
     int side;
     int source;
   } expected[] = {{16, 16}, {32, 32}, {48, 16}, {64, 32}, {128, 32}};
   ASSERT_EQ(images.size(), std::size(expected));
   for (std::size_t i = 0; i < images.size(); ++i) {
-    const SdlDisplay::IconImage& image = images[i];
+    const WindowIconImage& image = images[i];
     const int side = expected[i].side, source = expected[i].source, factor = side / source;
     SCOPED_TRACE(side);
     ASSERT_EQ(image.width, side);
@@ -42,13 +42,13 @@ TEST(WindowIconImages, EachSizeEnlargesTheLargestDrawnImageThatDividesIt) {
 }
 
 TEST(WindowIconImages, ImagesThatAreNotWholeSquaresAreLeftOut) {
-  SdlDisplay::IconImage wide{32, 16, std::vector<std::uint32_t>(32 * 16)};
-  SdlDisplay::IconImage shortOfPixels{32, 32, std::vector<std::uint32_t>(100)};
+  WindowIconImage wide{32, 16, std::vector<std::uint32_t>(32 * 16)};
+  WindowIconImage shortOfPixels{32, 32, std::vector<std::uint32_t>(100)};
   EXPECT_TRUE(WindowIconImages({wide, shortOfPixels}).empty());
   // With only the 32 pixel image, the sizes it does not divide are left out.
-  const std::vector<SdlDisplay::IconImage> images = WindowIconImages({Drawn(32)});
+  const std::vector<WindowIconImage> images = WindowIconImages({Drawn(32)});
   std::vector<int> sides;
-  for (const SdlDisplay::IconImage& image : images)
+  for (const WindowIconImage& image : images)
     sides.push_back(image.width);
   EXPECT_EQ(sides, (std::vector<int>{32, 64, 128}));
 }
