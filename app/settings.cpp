@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <string.h>
 #include <strsafe.h>
 
 #include "app/state.h"
@@ -55,6 +56,27 @@ bool WriteAll(HANDLE file, const void* data, DWORD size) {
   return WriteFile(file, data, size, &written, nullptr) && written == size;
 }
 
+// Whether the file already holds what a save would write, byte for byte and nothing more:
+// then the save leaves it alone, sparing the device's storage the write, the flush and the
+// move.
+bool FileHoldsTheSettings(const WCHAR* path) {
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  SettingsRecord heldSettings;
+  COLORREF heldColours[CustomColourCount];
+  BYTE beyond = 0;
+  DWORD settingsRead = 0, coloursRead = 0, beyondRead = 0;
+  bool same = ReadFile(file, &heldSettings, sizeof heldSettings, &settingsRead, nullptr) &&
+              ReadFile(file, heldColours, sizeof heldColours, &coloursRead, nullptr) &&
+              ReadFile(file, &beyond, 1, &beyondRead, nullptr) &&
+              settingsRead == sizeof heldSettings && coloursRead == sizeof heldColours &&
+              beyondRead == 0 && memcmp(&heldSettings, &Settings, sizeof Settings) == 0 &&
+              memcmp(heldColours, CustomColours, sizeof CustomColours) == 0;
+  CloseHandle(file);
+  return same;
+}
+
 }  // namespace
 
 void BuildConfigFilePath(WCHAR* path, int capacity) {
@@ -100,6 +122,7 @@ bool SaveSettings() {
   WCHAR path[PathCapacity];
   WCHAR temporary[PathCapacity];
   BuildConfigFilePath(path, PathCapacity);
+  if (FileHoldsTheSettings(path)) return true;
   HANDLE file = CreateTemporaryBeside(path, temporary, PathCapacity);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool written = WriteAll(file, &Settings, sizeof Settings) &&

@@ -107,6 +107,9 @@ mkdir -p fs/usr/share/kestrovan/layer/Windows
 env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --device handheld --root "$work/device2" \
   --screenshot czech.png --dump-ui czech.json || fail "the layered run exited $?"
 grep -q '"Zdroj energie"' czech.json || fail "the layer's settings were not read"
+# The package as shipped again: an exit that finds the layer's file holding its settings
+# already leaves the root without one.
+rm fs/usr/share/kestrovan/layer/Windows/Kestrovan.cfg
 
 # A device root that cannot be made is a plain error, not a crash.
 touch plain-file

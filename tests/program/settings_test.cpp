@@ -1,8 +1,10 @@
 // The settings file across a run of the real program: what is read at start, what is
 // written at the end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -97,6 +99,31 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return n;
     });
+
+// A file that already holds what the exit would write is left as it is: not written again,
+// flushed nor moved (its time and inode stay), while one whose language byte reads as English
+// is replaced.
+TEST(SettingsFile, AFileThatHoldsTheSettingsAlreadyIsLeftAlone) {
+  for (bool same : {true, false}) {
+    SCOPED_TRACE(same ? "the same bytes" : "language byte 3");
+    ProgramHarness h;
+    std::vector<std::uint8_t> before = DefaultFile();
+    if (!same) before[0] = 3;
+    h.WriteDeviceFile(kConfig, before);
+    const std::filesystem::path host = h.HostPath(kConfig);
+    const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(host, long_ago);
+    struct stat st {};
+    ASSERT_EQ(stat(host.c_str(), &st), 0);
+    h.Start();
+    EXPECT_EQ(h.Finish(), 0);
+    struct stat after {};
+    ASSERT_EQ(stat(host.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == st.st_ino, same);
+    EXPECT_EQ(std::filesystem::last_write_time(host) == long_ago, same);
+    EXPECT_EQ(h.ReadDeviceFile(kConfig), DefaultFile());
+  }
+}
 
 TEST(SettingsFile, AnExecutableInTheRootUsesTheRootFile) {
   StartOptions root;

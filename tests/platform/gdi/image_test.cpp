@@ -239,30 +239,43 @@ TEST_F(IconDrawingTest, RefusesBadImagesAndArguments) {
   DestroyIcon(icon);
 }
 
+// A screen of few colours goes as a palette, one of more than 256 as RGB; both read back as
+// the same pixels.
 TEST(Surface, WritesAPngThatReadsBackTheSame) {
-  Surface surface(5, 3);
-  for (int i = 0; i < 15; ++i)
-    surface.pixels()[i] = 0x102030u * static_cast<std::uint32_t>(i);
-  std::string path = ::testing::TempDir() + "/gdi_surface_test.png";
-  std::string error;
-  ASSERT_TRUE(surface.WritePng(path, &error)) << error;
+  struct Case {
+    int width, height;
+    std::uint32_t step;  // between the colours of neighbouring pixels
+  };
+  for (const Case& c : {Case{5, 3, 0x102030u}, Case{20, 15, 0x010203u}, Case{16, 16, 0x010101u},
+                        Case{17, 16, 0x010101u}}) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+    Surface surface(c.width, c.height);
+    const int n = c.width * c.height;
+    for (int i = 0; i < n; ++i)
+      surface.pixels()[i] = (c.step * static_cast<std::uint32_t>(i)) & 0xFFFFFF;
+    std::string path = ::testing::TempDir() + "/gdi_surface_test.png";
+    std::string error;
+    ASSERT_TRUE(surface.WritePng(path, &error)) << error;
 
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  ASSERT_NE(png_image_begin_read_from_file(&png, path.c_str()), 0) << png.message;
-  EXPECT_EQ(png.width, 5u);
-  EXPECT_EQ(png.height, 3u);
-  png.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(png));
-  ASSERT_NE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr), 0);
-  for (std::size_t i = 0; i < 15; ++i) {
-    std::uint32_t p = surface.pixels()[i];
-    EXPECT_EQ(rgb[i * 3], (p >> 16) & 0xFF);
-    EXPECT_EQ(rgb[i * 3 + 1], (p >> 8) & 0xFF);
-    EXPECT_EQ(rgb[i * 3 + 2], p & 0xFF);
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&png, path.c_str()), 0) << png.message;
+    EXPECT_EQ(png.width, static_cast<png_uint_32>(c.width));
+    EXPECT_EQ(png.height, static_cast<png_uint_32>(c.height));
+    EXPECT_EQ((png.format & PNG_FORMAT_FLAG_COLORMAP) != 0, n <= 256) << "a palette when it fits";
+    png.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(png));
+    ASSERT_NE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr), 0);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+      std::uint32_t p = surface.pixels()[i];
+      ASSERT_EQ(rgb[i * 3], (p >> 16) & 0xFF) << i;
+      ASSERT_EQ(rgb[i * 3 + 1], (p >> 8) & 0xFF) << i;
+      ASSERT_EQ(rgb[i * 3 + 2], p & 0xFF) << i;
+    }
+    std::remove(path.c_str());
   }
-  std::remove(path.c_str());
-
+  Surface surface(2, 2);
+  std::string error;
   EXPECT_FALSE(surface.WritePng("/nonexistent-dir/x.png", &error));
   EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos);
 }
