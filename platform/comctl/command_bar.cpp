@@ -350,6 +350,10 @@ LRESULT BarMessage(CommandBar& bar, UINT message, WPARAM wParam, LPARAM lParam) 
       BarItem* item = ButtonByCommand(bar, wParam);
       return item != nullptr ? item->state : -1;
     }
+    case TB_COMMANDTOINDEX: {
+      BarItem* item = ButtonByCommand(bar, wParam);
+      return item != nullptr ? item - bar.items.data() : -1;
+    }
     case TB_GETBUTTON: return GetButton(bar, wParam, reinterpret_cast<TBBUTTON*>(lParam));
     case TB_BUTTONCOUNT: return static_cast<LRESULT>(bar.items.size());
     case TB_GETITEMRECT: return GetItemRect(bar, wParam, reinterpret_cast<RECT*>(lParam));

@@ -34,6 +34,7 @@ BOOL CommandBar_DrawMenuBar(HWND commandBar, WORD button);
 #define TB_GETSTATE (WM_USER + 18)
 #define TB_GETBUTTON (WM_USER + 23)
 #define TB_BUTTONCOUNT (WM_USER + 24)
+#define TB_COMMANDTOINDEX (WM_USER + 25)
 #define TB_GETITEMRECT (WM_USER + 29)
 #define TB_AUTOSIZE (WM_USER + 33)
 #define TB_INSERTBUTTON (WM_USER + 67)

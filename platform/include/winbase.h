@@ -64,6 +64,8 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCWSTR n
 BOOL ReleaseMutex(HANDLE mutex);
 
 DWORD GetTickCount();
+// The number of the process the program runs in, as the host numbers it.
+DWORD GetCurrentProcessId();
 void Sleep(DWORD milliseconds);
 
 // Resources of a module: standard type numbers.

@@ -56,6 +56,7 @@ using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_VSCROLL 0x0115
 #define WM_INITMENUPOPUP 0x0117
 #define WM_MENUSELECT 0x011F
+#define MN_GETHMENU 0x01E1  // to a popup menu's window: the menu it shows
 #define WM_ENTERIDLE 0x0121
 #define WM_CTLCOLORMSGBOX 0x0132
 #define WM_CTLCOLOREDIT 0x0133
@@ -268,6 +269,12 @@ HWND GetActiveWindow();
 HWND SetActiveWindow(HWND window);
 BOOL ClientToScreen(HWND window, LPPOINT point);
 BOOL ScreenToClient(HWND window, LPPOINT point);
+// Moves count points from one window's client coordinates to another's (null: the screen);
+// the horizontal shift in the low word, the vertical in the high, or 0 with an error.
+int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count);
+// The thread and the process a window belongs to: the platform's one GUI thread, numbered as
+// the process (on Linux the main thread's number is the process's), and this process.
+DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId);
 HWND WindowFromPoint(POINT point);
 HWND ChildWindowFromPoint(HWND parent, POINT point);
 
@@ -556,6 +563,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 #define MFS_GRAYED 0x00000003L
 #define MFS_DISABLED MFS_GRAYED
 #define MFS_CHECKED MF_CHECKED
+#define MFS_HILITE 0x00000080L  // the item the open popup shows highlighted
 #define MFS_UNCHECKED MF_UNCHECKED
 #define MIIM_STATE 0x00000001
 #define MIIM_ID 0x00000002
@@ -598,7 +606,8 @@ BOOL GetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFOW in
 #define DS_CENTER 0x0800L
 #define DM_GETDEFID (WM_USER + 0)
 #define DC_HASDEFID 0x534B
-#define WC_DIALOG u"Dialog"
+// The class of dialogs and message boxes, by the name Windows gives it.
+#define WC_DIALOG u"#32770"
 #pragma pack(push, 2)
 struct DLGTEMPLATE {
   DWORD style;

@@ -1,5 +1,7 @@
 // What the running program asks of its own process: the last error, the clock, sleeping, and
 // the path of its module.
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -22,6 +24,10 @@ DWORD GetTickCount() {
   if (platform == nullptr || platform->clock == nullptr) return 0;
   // Wraps after 49.7 days, as the device's counter does.
   return static_cast<DWORD>(platform->clock->NowMs());
+}
+
+DWORD GetCurrentProcessId() {
+  return static_cast<DWORD>(::getpid());
 }
 
 void Sleep(DWORD milliseconds) {

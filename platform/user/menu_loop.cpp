@@ -52,6 +52,10 @@ LRESULT PopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_ERASEBKGND: return 1;  // the paint covers every pixel
+    case MN_GETHMENU: {
+      const MenuLoop* loop = LoopOf(window);
+      return loop != nullptr ? reinterpret_cast<LRESULT>(loop->popup) : 0;
+    }
     case WM_CLOSE: return 0;       // the loop closes its popups
     default: return DefWindowProcW(window, message, wParam, lParam);
   }

@@ -329,7 +329,14 @@ BOOL GetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFOW in
     kv::SetError(ERROR_MENU_ITEM_NOT_FOUND);
     return FALSE;
   }
-  if ((info->fMask & MIIM_STATE) != 0) info->fState = i->state;
+  if ((info->fMask & MIIM_STATE) != 0) {
+    info->fState = i->state;
+    kv::user::OpenMenu open;
+    if (kv::user::CurrentOpenMenu(open) && open.menu == menu && open.highlighted >= 0 &&
+        static_cast<std::size_t>(open.highlighted) < m->items.size() &&
+        &m->items[static_cast<std::size_t>(open.highlighted)] == i)
+      info->fState |= MFS_HILITE;
+  }
   if ((info->fMask & MIIM_ID) != 0) info->wID = i->id;
   if ((info->fMask & MIIM_SUBMENU) != 0)
     info->hSubMenu = u->menus().Get(FromHandle(i->popup)) != nullptr ? i->popup : nullptr;

@@ -12,7 +12,6 @@ namespace kv::user {
 
 namespace {
 
-constexpr char16_t kClassName[] = u"#MessageBox";
 constexpr int kButtonWidth = 56;
 constexpr int kButtonHeight = 20;
 constexpr int kGap = 8;
@@ -141,16 +140,6 @@ LRESULT BoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void EnsureClass() {
-  User* u = Current();
-  if (u == nullptr || u->impl().FindClass(kClassName) != nullptr) return;
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = BoxProc;
-  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  wc.lpszClassName = kClassName;
-  RegisterBuiltInClass(wc);
-}
-
 // Enter answers with the focused (or default) button, Escape as a close request would.
 bool BoxKeys(HWND w, const MSG& m) {
   if (m.message != WM_KEYDOWN || (m.hwnd != w && GetParent(m.hwnd) != w)) return false;
@@ -183,7 +172,8 @@ bool BoxKeys(HWND w, const MSG& m) {
 const Box* FindBox(HWND window) {
   User* u = Current();
   const Window* w = u != nullptr ? u->Find(window) : nullptr;
-  if (w == nullptr || w->cls == nullptr || w->cls->name != kClassName) return nullptr;
+  if (w == nullptr || w->cls == nullptr || w->cls->name != WC_DIALOG || w->proc != BoxProc)
+    return nullptr;
   return BoxOf(window);
 }
 
@@ -218,7 +208,6 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     kv::SetError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  EnsureClass();
   HWND top = owner != nullptr ? u->TopLevelOf(owner) : nullptr;
 
   Box box;
@@ -251,9 +240,11 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
                   textTop + measure.bottom};
 
   LPCWSTR title = caption != nullptr ? caption : u"Error";
-  HWND w = CreateWindowExW(0, kClassName, title, WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y, frameW,
+  // A dialog, as every message box is, whose procedure is the box's own.
+  HWND w = CreateWindowExW(0, WC_DIALOG, title, WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y, frameW,
                            frameH, top, nullptr, nullptr, nullptr);
   if (w == nullptr) return 0;
+  SetWindowLongPtrW(w, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(BoxProc));
   SetWindowLongPtrW(w, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&box));
 
   int defaultIndex = (type & MB_DEFBUTTON2) != 0 && box.layout.buttons.size() > 1 ? 1 : 0;

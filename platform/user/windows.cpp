@@ -773,6 +773,45 @@ BOOL ScreenToClient(HWND window, LPPOINT point) {
   return TRUE;
 }
 
+int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
+  User* u = Current();
+  if (u == nullptr) return 0;
+  // The origin of a window's client area on the screen; the screen's own is 0, 0.
+  const auto origin = [u](HWND window, POINT& at) {
+    at = {0, 0};
+    if (window == nullptr) return true;
+    Window* w = u->Find(window);
+    if (w == nullptr) return false;
+    Rect c = u->ClientScreenRect(*w);
+    at = {c.left, c.top};
+    return true;
+  };
+  POINT a, b;
+  if (!origin(from, a) || !origin(to, b) || (points == nullptr && count != 0)) {
+    SetError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  const LONG dx = a.x - b.x;
+  const LONG dy = a.y - b.y;
+  for (UINT i = 0; i < count; ++i) {
+    points[i].x += dx;
+    points[i].y += dy;
+  }
+  SetError(ERROR_SUCCESS);
+  return MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy));
+}
+
+DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId) {
+  User* u = Current();
+  if (u == nullptr || u->Find(window) == nullptr) {
+    SetError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  const DWORD process = GetCurrentProcessId();
+  if (processId != nullptr) *processId = process;
+  return process;
+}
+
 namespace kv::user {
 
 // The deepest shown window at a screen point; disabled children answer for their parent.

@@ -148,7 +148,7 @@ bool TrayEntry(ProgramHarness& h, RECT& out) {
 
 // A button of the open message box, by its identifier.
 bool TapBoxButton(ProgramHarness& h, int id) {
-  HWND box = h.FindTopLevel(u"#MessageBox");
+  HWND box = h.FindTopLevel(WC_DIALOG);
   HWND button = box != nullptr ? GetDlgItem(box, id) : nullptr;
   if (button == nullptr) return false;
   TapWindow(h, button);
@@ -252,9 +252,9 @@ struct Soaker {
     TapListRow(h, MainList.window, row);
     if (SelectedProcessId != static_cast<DWORD>(sleeper.pid()))
       return Fail("the soak's child was not chosen");
-    if (!TapButton(h, CmdTerminateProcess) || h.FindTopLevel(u"#MessageBox") == nullptr)
+    if (!TapButton(h, CmdTerminateProcess) || h.FindTopLevel(WC_DIALOG) == nullptr)
       return Fail("the terminate command asked nothing");
-    if (!TapBoxButton(h, IDNO) || h.FindTopLevel(u"#MessageBox") != nullptr)
+    if (!TapBoxButton(h, IDNO) || h.FindTopLevel(WC_DIALOG) != nullptr)
       return Fail("the confirmation was not declined");
     return sleeper.Running() || Fail("the declined process ended");
   }

@@ -311,7 +311,7 @@ TEST(CommandBar, MenusOpenAndChooseByKeys) {
   // Accelerators work again once no menu is open: Alt+/ reaches the About command.
   h.driver().Key("alt+/");
   EXPECT_TRUE(OpenMenu(h).is_null());
-  ASSERT_NE(h.FindTopLevel(u"Dialog"), nullptr);  // the About box; Esc closes it
+  ASSERT_NE(h.FindTopLevel(WC_DIALOG), nullptr);  // the About box; Esc closes it
   h.driver().Key("esc");
 
   // Back to English, where Alt+P opens "&Program" and its mnemonic X chooses Exit.
@@ -638,7 +638,7 @@ Looks Seen(ProgramHarness& h) {
   l.firstRow = ListCell(MainList.window, 0, 0);
   PostMessageW(h.MainWindow(), WM_COMMAND, CmdOptions, 0);
   h.display().Resume();
-  if (HWND options = h.FindTopLevel(u"Dialog"); options != nullptr) {
+  if (HWND options = h.FindTopLevel(WC_DIALOG); options != nullptr) {
     l.optionsTitle = h.Text(options);
     h.driver().Key("esc");
   }

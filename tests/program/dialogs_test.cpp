@@ -68,7 +68,7 @@ class DialogsTest : public ::testing::Test {
   HWND Command(WORD id) {
     PostMessageW(h_.MainWindow(), WM_COMMAND, id, 0);
     h_.display().Resume();
-    return h_.FindTopLevel(u"Dialog");
+    return h_.FindTopLevel(WC_DIALOG);
   }
   HWND Item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
   bool Checked(HWND dialog, int id) {
@@ -205,7 +205,7 @@ TEST_F(DialogsTest, OptionsOkStoresTheMarkedUnitAndFillsThePageAgain) {
   EXPECT_FALSE(IsWindowEnabled(h_.MainWindow()));
   // OK without a change stores 1 again and fills the page again.
   Tap(Item(dialog, IDOK));
-  EXPECT_EQ(h_.FindTopLevel(u"Dialog"), nullptr);
+  EXPECT_EQ(h_.FindTopLevel(WC_DIALOG), nullptr);
   EXPECT_TRUE(IsWindowEnabled(h_.MainWindow()));
   EXPECT_EQ(ActiveSizeUnit, UnitKilobytes);
   EXPECT_EQ(CommandRefills(), 1);
@@ -230,7 +230,7 @@ TEST_F(DialogsTest, OptionsCancelStoresNothingYetFillsThePageAgain) {
   HWND dialog = Command(CmdOptions);
   Tap(Item(dialog, 1003));
   Tap(Item(dialog, IDCANCEL));
-  EXPECT_EQ(h_.FindTopLevel(u"Dialog"), nullptr);
+  EXPECT_EQ(h_.FindTopLevel(WC_DIALOG), nullptr);
   EXPECT_EQ(ActiveSizeUnit, UnitKilobytes);
   EXPECT_EQ(Settings.sizeUnit, UnitKilobytes);
   EXPECT_EQ(CommandRefills(), 1);
@@ -261,7 +261,7 @@ TEST_F(DialogsTest, OptionsByKeysArrowsMarkEnterConfirmsEscapeCancels) {
   EXPECT_EQ(GetFocus(), Item(dialog, IDCANCEL));
   h_.driver().Key("tab");
   h_.driver().Key("enter");  // Enter presses the default button, OK
-  EXPECT_EQ(h_.FindTopLevel(u"Dialog"), nullptr);
+  EXPECT_EQ(h_.FindTopLevel(WC_DIALOG), nullptr);
   EXPECT_EQ(ActiveSizeUnit, UnitMegabytes);
 
   dialog = Command(CmdOptions);
@@ -270,14 +270,14 @@ TEST_F(DialogsTest, OptionsByKeysArrowsMarkEnterConfirmsEscapeCancels) {
   h_.driver().Key("tab");
   h_.driver().Key("left");  // marks KB
   h_.driver().Key("escape");
-  EXPECT_EQ(h_.FindTopLevel(u"Dialog"), nullptr);
+  EXPECT_EQ(h_.FindTopLevel(WC_DIALOG), nullptr);
   EXPECT_EQ(ActiveSizeUnit, UnitMegabytes);
   // Space presses the focused button, here Cancel.
   dialog = Command(CmdOptions);
   h_.driver().Key("tab");
   ASSERT_EQ(GetFocus(), Item(dialog, IDCANCEL));
   h_.driver().Key("space");
-  EXPECT_EQ(h_.FindTopLevel(u"Dialog"), nullptr);
+  EXPECT_EQ(h_.FindTopLevel(WC_DIALOG), nullptr);
   EXPECT_EQ(h_.Finish(), 0);
 }
 
@@ -309,7 +309,7 @@ TEST_F(DialogsTest, DialogsAreCentredOnTheOwnerAndNeverPlacedOffTheTopLeft) {
     EXPECT_EQ(d.left, (owner.right - (d.right - d.left)) / 2);
     EXPECT_EQ(d.top, (owner.bottom - (d.bottom - d.top)) / 2);
     h_.driver().Key("escape");
-    ASSERT_EQ(h_.FindTopLevel(u"Dialog"), nullptr);
+    ASSERT_EQ(h_.FindTopLevel(WC_DIALOG), nullptr);
 
     // On a screen smaller than the dialog it goes to the edges, at 0.
     h_.driver().Resize(160, 80);
@@ -320,7 +320,7 @@ TEST_F(DialogsTest, DialogsAreCentredOnTheOwnerAndNeverPlacedOffTheTopLeft) {
     EXPECT_EQ(d.left, 0);
     EXPECT_EQ(d.top, 0);
     h_.driver().Key("escape");
-    ASSERT_EQ(h_.FindTopLevel(u"Dialog"), nullptr);
+    ASSERT_EQ(h_.FindTopLevel(WC_DIALOG), nullptr);
   }
   EXPECT_EQ(h_.Finish(), 0);
 }
@@ -335,7 +335,7 @@ TEST_F(DialogsTest, TheTimerKeepsFillingThePageWhileADialogIsOpen) {
   EXPECT_FALSE(IsWindowEnabled(h_.MainWindow()));
   // A tap on the disabled owner does nothing; the dialog stays.
   h_.driver().Tap(20, 200);
-  EXPECT_EQ(h_.FindTopLevel(u"Dialog"), dialog);
+  EXPECT_EQ(h_.FindTopLevel(WC_DIALOG), dialog);
   EXPECT_EQ(h_.Finish(), 0);
 }
 
@@ -347,7 +347,7 @@ TEST_F(DialogsTest, AboutInBothLanguagesEndsFromTheCaptionOrEscapeWithoutRefilli
     h.Start();
     std::size_t icons = h.Live(HandleKind::Icon);
     h.driver().Key("alt+/");  // the accelerator of About
-    HWND about = h.FindTopLevel(u"Dialog");
+    HWND about = h.FindTopLevel(WC_DIALOG);
     ASSERT_NE(about, nullptr);
     bool czech = language == LanguageCzech;
     EXPECT_EQ(h.Text(about), czech ? u"O programu.." : u"About Kestrovan");
@@ -372,15 +372,15 @@ TEST_F(DialogsTest, AboutInBothLanguagesEndsFromTheCaptionOrEscapeWithoutRefilli
     RefreshCounter::Attach(h.MainWindow(), MainList.window);
     RECT r = h.ScreenRect(about);
     h.driver().Tap(r.right - 1 - 18 - 2 - 13, r.top + 10);  // the OK box, left of the close box
-    EXPECT_EQ(h.FindTopLevel(u"Dialog"), nullptr);
+    EXPECT_EQ(h.FindTopLevel(WC_DIALOG), nullptr);
     EXPECT_EQ(RefreshCounter::clears, RefreshCounter::paints);
     EXPECT_EQ(h.Live(HandleKind::Icon), icons);  // the dialog's icon went with it
 
     PostMessageW(h.MainWindow(), WM_COMMAND, CmdAbout, 0);
     h.display().Resume();
-    ASSERT_NE(h.FindTopLevel(u"Dialog"), nullptr);
+    ASSERT_NE(h.FindTopLevel(WC_DIALOG), nullptr);
     h.driver().Key("escape");
-    EXPECT_EQ(h.FindTopLevel(u"Dialog"), nullptr);
+    EXPECT_EQ(h.FindTopLevel(WC_DIALOG), nullptr);
     EXPECT_EQ(RefreshCounter::clears, RefreshCounter::paints);
     EXPECT_EQ(h.Finish(), 0);
   }
@@ -461,7 +461,7 @@ TEST_F(DialogsTest, TheDialogsFitTheScreenAndShowEachTextWhole) {
       SCOPED_TRACE(testing::Message() << "language " << language << ", command " << command);
       PostMessageW(h.MainWindow(), WM_COMMAND, command, 0);
       h.display().Resume();
-      HWND dialog = h.FindTopLevel(u"Dialog");
+      HWND dialog = h.FindTopLevel(WC_DIALOG);
       ASSERT_NE(dialog, nullptr);
       RECT r = h.ScreenRect(dialog);
       EXPECT_LE(r.bottom - r.top, work.bottom - work.top);
@@ -477,7 +477,7 @@ TEST_F(DialogsTest, TheDialogsFitTheScreenAndShowEachTextWhole) {
       }
       EXPECT_EQ(buttons > 0, command != CmdAbout) << "buttons with text were measured";
       h.driver().Key("escape");
-      EXPECT_EQ(h.FindTopLevel(u"Dialog"), nullptr);
+      EXPECT_EQ(h.FindTopLevel(WC_DIALOG), nullptr);
     }
     EXPECT_EQ(h.Finish(), 0);
   }

@@ -74,7 +74,7 @@ TEST(MainWindow, ASecondCopyShowsTheAlreadyRunningMessageAndEndsWithZero) {
   ASSERT_NE(other, nullptr);
   h.Start();
   EXPECT_EQ(h.MainWindow(), nullptr);
-  HWND box = h.FindTopLevel(u"#MessageBox");
+  HWND box = h.FindTopLevel(WC_DIALOG);
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(h.Text(box), u"Error");  // the platform's caption for a box without one
   // Its text is drawn inside it and its one button answers with Enter.
@@ -97,9 +97,9 @@ TEST(MainWindow, AltF4DoesNotCloseButAltSlashReachesAboutWhereverTheFocusIs) {
   h.driver().Key("alt+/");
   EXPECT_EQ(Recorder::Count(WM_COMMAND, CmdAbout), 1);
   // It opened the About box, which Escape closes.
-  ASSERT_NE(h.FindTopLevel(u"Dialog"), nullptr);
+  ASSERT_NE(h.FindTopLevel(WC_DIALOG), nullptr);
   h.driver().Key("escape");
-  EXPECT_EQ(h.FindTopLevel(u"Dialog"), nullptr);
+  EXPECT_EQ(h.FindTopLevel(WC_DIALOG), nullptr);
   // With a child control holding the focus the command still reaches the main window.
   SetFocus(CommandBarWindow);
   ASSERT_EQ(GetFocus(), CommandBarWindow);

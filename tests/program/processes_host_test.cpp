@@ -72,7 +72,7 @@ class Sleeper {
 void Confirm(PageSession& page) {
   PostMessageW(page.h.MainWindow(), WM_COMMAND, CmdTerminateProcess, 0);
   page.h.display().Resume();
-  ASSERT_NE(page.h.FindTopLevel(u"#MessageBox"), nullptr);
+  ASSERT_NE(page.h.FindTopLevel(WC_DIALOG), nullptr);
   page.h.driver().Key("enter");
 }
 
@@ -90,7 +90,7 @@ TEST(ProcessesHostTest, AChildIsListedWithItsNameAndThreadsAndEndedThroughThePag
   TapListRow(page.h, MainList.window, row);
   EXPECT_EQ(SelectedProcessId, static_cast<DWORD>(child.pid()));
   Confirm(page);
-  EXPECT_EQ(page.h.FindTopLevel(u"#MessageBox"), nullptr);  // no refusal
+  EXPECT_EQ(page.h.FindTopLevel(WC_DIALOG), nullptr);  // no refusal
   EXPECT_EQ(child.EndedBy(), SIGKILL);
   EXPECT_EQ(ListRowWithParam(MainList.window, child.pid()), -1);
   EXPECT_GT(page.Rows(), 0);

@@ -52,7 +52,7 @@ class ProcessesPage : public PageSession {
     PostMessageW(h.MainWindow(), WM_COMMAND, CmdTerminateProcess, 0);
     h.display().Resume();
   }
-  HWND Box() const { return h.FindTopLevel(u"#MessageBox"); }
+  HWND Box() const { return h.FindTopLevel(WC_DIALOG); }
   nlohmann::json Find(const std::string& cls) {
     return FindDumped(DumpUi(h.platform())["windows"], cls);
   }
@@ -196,7 +196,7 @@ TEST(ProcessesPageTest, DecliningTheConfirmationLeavesTheProcessRunning) {
   const nlohmann::json dump = DumpUi(page.h.platform());
   bool boxSeen = false;
   for (const auto& window : dump["windows"]) {
-    if (window["class"] != "#MessageBox") continue;
+    if (window["class"] != "#32770") continue;
     boxSeen = true;
     EXPECT_EQ(window["text"], "Velquor Kestrovan");
     EXPECT_EQ(window["message"], "Are you sure you want to stop the process?");

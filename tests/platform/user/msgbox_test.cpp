@@ -86,6 +86,19 @@ TEST_F(MessageBoxTest, ANullCaptionReadsErrorAndANullOwnerDisablesNothing) {
   EXPECT_EQ(owner, nullptr);
 }
 
+// A message box is a dialog, as on Windows and CE, by the class any program reads.
+TEST_F(MessageBoxTest, ABoxIsOfTheDialogClass) {
+  std::u16string name;
+  display_.Then([&] {
+    WCHAR text[16] = {};
+    GetClassNameW(Box(), text, 16);
+    name = text;
+    return Press(VK_ESCAPE);
+  });
+  MessageBoxW(owner_, u"Text", u"Caption", MB_OK);
+  EXPECT_EQ(name, u"#32770");
+}
+
 TEST_F(MessageBoxTest, TheIconIsTheOneTheTypeAsksFor) {
   const std::pair<UINT, std::string_view> cases[] = {
       {MB_OK, "none"},
