@@ -57,6 +57,13 @@ void PaintGapsAndTitles(BarState& s) {
   ReleaseDC(s.bar, dc);
 }
 
+// Asks a bar to open its menus from the keyboard: wParam the title, lParam TRUE to open its
+// popup, FALSE to put the keyboard on it.
+UINT OpenMessage() {
+  static const UINT message = RegisterWindowMessageW(L"KvCommandBarOpen");
+  return message;
+}
+
 int TitleAt(const BarState& s, POINT client) {
   for (std::size_t i = 0; i < s.titles.size(); ++i) {
     if (PtInRect(&s.titles[i].rect, client)) return static_cast<int>(i);
@@ -111,34 +118,83 @@ LRESULT CALLBACK BarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam, U
       break;
     }
     case WM_NCDESTROY: Release(bar, s); break;
-    default: break;
+    default:
+      if (message == OpenMessage()) {
+        TrackTitles(*s, static_cast<int>(wParam), lParam != 0, true);
+        return 0;
+      }
+      break;
   }
   return DefSubclassProc(bar, message, wParam, lParam);
 }
 
-// The parent's size and its Alt keys are the parent's messages: the bar follows the one and
-// opens its menus on the other, as CE's bar does.
+// The parent's size is the parent's message: the bar follows it, as CE's bar does. The parent
+// owns the popups, so it hears when one waits for input.
 LRESULT CALLBACK ParentProc(HWND parent, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                             DWORD_PTR data) {
   auto* s = reinterpret_cast<BarState*>(data);
-  if (message == WM_SIZE) {
-    MoveWindow(s->bar, 0, 0, LOWORD(lParam), CMDBAR_HEIGHT, TRUE);
-  } else if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU && !s->titles.empty()) {
-    // Alt alone or F10 puts the keyboard on the first title; Alt with a title's letter opens
-    // that title's popup.
-    const int title = lParam == 0 ? 0 : TitleWithMnemonic(*s, static_cast<WCHAR>(lParam));
-    if (title >= 0) {
-      TrackTitles(*s, title, lParam != 0, true);
-      return 0;
-    }
-  }
+  if (message == WM_SIZE) MoveWindow(s->bar, 0, 0, LOWORD(lParam), CMDBAR_HEIGHT, TRUE);
+  if (message == WM_ENTERIDLE && wParam == MSGF_MENU) SelectFirstItem(*s);
   return DefSubclassProc(parent, message, wParam, lParam);
+}
+
+// The command bar in the same top-level window as a window, or null.
+BarState* BarBeside(HWND window) {
+  HWND root = window != nullptr ? GetAncestor(window, GA_ROOT) : nullptr;
+  for (HWND c = FindWindowExW(root, nullptr, TOOLBARCLASSNAMEW, nullptr); c != nullptr;
+       c = FindWindowExW(root, c, TOOLBARCLASSNAMEW, nullptr)) {
+    if (BarState* s = BarStateOf(c)) return s;
+  }
+  return nullptr;
+}
+
+// Alt alone or F10 puts the keyboard on the first title; Alt with a title's letter opens that
+// title's popup. The keys go to whichever window has the focus, and the desktop would send the
+// menu command they stand for to that window, not to the bar's parent: so the bar takes them
+// from its thread's messages and opens its menus from its own, once the key is dealt with.
+void TakeMenuKey(BarState& s, MSG& m) {
+  switch (m.message) {
+    case WM_SYSKEYDOWN:
+      if (m.wParam != VK_MENU)
+        s.altAlone = false;
+      else if ((m.lParam & (LPARAM{1} << 30)) == 0)
+        s.altAlone = true;
+      return;
+    case WM_KEYDOWN: s.altAlone = false; return;
+    case WM_SYSCHAR: {
+      s.altAlone = false;
+      const int title = TitleWithMnemonic(s, static_cast<WCHAR>(m.wParam));
+      if (title < 0) return;
+      PostMessageW(s.bar, OpenMessage(), static_cast<WPARAM>(title), TRUE);
+      m.message = WM_NULL;
+      return;
+    }
+    case WM_SYSKEYUP:
+      if ((m.wParam == VK_MENU && s.altAlone) || m.wParam == VK_F10) {
+        PostMessageW(s.bar, OpenMessage(), 0, FALSE);
+        m.message = WM_NULL;
+      }
+      s.altAlone = false;
+      return;
+    default: return;
+  }
+}
+
+LRESULT CALLBACK KeyHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION && wParam == PM_REMOVE) {
+    MSG& m = *reinterpret_cast<MSG*>(lParam);
+    BarState* s = BarBeside(m.hwnd);
+    // While the menus are open they take the keys themselves.
+    if (s != nullptr && s->hotTitle < 0 && !s->titles.empty()) TakeMenuKey(*s, m);
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 void Release(HWND bar, BarState* s) {
   RemoveWindowSubclass(bar, BarProc, BarSubclass);
   RemoveWindowSubclass(s->parent, ParentProc, reinterpret_cast<UINT_PTR>(s));
   RemovePropW(bar, StateProperty);
+  if (s->keyHook != nullptr) UnhookWindowsHookEx(s->keyHook);
   if (s->menu != nullptr && IsMenu(s->menu)) DestroyMenu(s->menu);
   if (s->font != nullptr) DeleteObject(s->font);
   delete s;
@@ -205,6 +261,7 @@ HWND CommandBar_Create(HINSTANCE instance, HWND parent, int id) {
   BarState* s = state.release();
   SetWindowSubclass(parent, kv::win32::ParentProc, reinterpret_cast<UINT_PTR>(s),
                     reinterpret_cast<DWORD_PTR>(s));
+  s->keyHook = SetWindowsHookExW(WH_GETMESSAGE, kv::win32::KeyHook, nullptr, GetCurrentThreadId());
   return bar;
 }
 

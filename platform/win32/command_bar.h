@@ -29,10 +29,13 @@ struct BarState {
   int imageCount = 0;
   const LPCWSTR* tips = nullptr;
   UINT tipCount = 0;
-  int hotTitle = -1;       // the title shown pressed, its popup open or the keyboard on it
-  int nextTitle = -1;      // the title to open once the open popup has closed
-  bool keyboard = false;   // the popup was opened from the keyboard
-  bool backToBar = false;  // the popup closed on Esc, giving the keyboard back to the bar
+  int hotTitle = -1;         // the title shown pressed, its popup open or the keyboard on it
+  int nextTitle = -1;        // the title to open once the open popup has closed
+  bool keyboard = false;     // the popup was opened from the keyboard
+  bool backToBar = false;    // the popup closed on Esc, giving the keyboard back to the bar
+  bool altAlone = false;     // Alt is down with no other key since
+  bool selectFirst = false;  // the open popup is still to show its first item chosen
+  HHOOK keyHook = nullptr;   // the thread's messages, watched for the menu keys
 };
 
 // The state of a command bar, or null for any other window.
@@ -47,6 +50,10 @@ void LayOutTitles(BarState& s);
 // Shows the title pressed (its popup open, or not yet with the keyboard on the bar) and keeps
 // the user moving between titles until the menus are left.
 void TrackTitles(BarState& s, int title, bool open, bool keyboard);
+
+// Once the popup of a title opened from the keyboard waits for input: chooses its first item
+// unless the desktop's menu has chosen one itself.
+void SelectFirstItem(BarState& s);
 
 // The title whose mnemonic is the character, or -1.
 int TitleWithMnemonic(const BarState& s, WCHAR key);

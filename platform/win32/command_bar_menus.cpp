@@ -76,6 +76,9 @@ LRESULT CALLBACK MenuFilter(int code, WPARAM wParam, LPARAM lParam) {
       SwitchTo(*s, (s->hotTitle + (m.wParam == VK_LEFT ? count - 1 : 1)) % count, true);
       return TRUE;
     }
+    // The release of the Alt that opened the popup ends nothing, as on CE; the desktop's
+    // menu would take it as a key of its own.
+    if ((m.message == WM_KEYUP || m.message == WM_SYSKEYUP) && m.wParam == VK_MENU) return TRUE;
     // A popup opened from the keyboard gives the keyboard back to the bar on Esc.
     if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE && s->keyboard) {
       s->backToBar = true;
@@ -136,9 +139,8 @@ int ShowPopup(BarState& s, int title) {
   ClientToScreen(s.bar, &at);
   TPMPARAMS keepClear{sizeof keepClear, r};
   MapWindowPoints(s.bar, nullptr, reinterpret_cast<POINT*>(&keepClear.rcExclude), 2);
-  // A popup opened from the keyboard shows its first item chosen, as the menu loop does for
-  // a Down key that arrives as it starts.
-  if (s.keyboard) PostMessageW(s.parent, WM_KEYDOWN, VK_DOWN, 0);
+  // A popup opened from the keyboard shows its first item chosen (SelectFirstItem).
+  s.selectFirst = s.keyboard;
   s.nextTitle = -1;
   s.backToBar = false;
   TrackPopupMenuEx(GetSubMenu(s.menu, title), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, at.x,
@@ -147,6 +149,18 @@ int ShowPopup(BarState& s, int title) {
 }
 
 }  // namespace
+
+void SelectFirstItem(BarState& s) {
+  if (!s.selectFirst || s.hotTitle < 0) return;
+  s.selectFirst = false;
+  HMENU popup = GetSubMenu(s.menu, s.hotTitle);
+  const int count = GetMenuItemCount(popup);
+  for (int i = 0; i < count; ++i) {
+    if ((GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION) & MF_HILITE) != 0) return;
+  }
+  // The popup's own keys do it: Down from no item chooses the first.
+  PostMessageW(s.parent, WM_KEYDOWN, VK_DOWN, 0);
+}
 
 void LayOutTitles(BarState& s) {
   const int item = MenuBarItem(s.bar);

@@ -12,6 +12,12 @@ option(KV_WINDOWS "Build kestrovan.exe with mingw-w64" ${windows_default})
 
 set(KV_WINDOWS_DIR ${PROJECT_BINARY_DIR}/windows)
 if(KV_WINDOWS)
+  # The tests' JSON library is header-only: the Windows build reads it through a folder that
+  # holds it alone, not the host's whole /usr/include.
+  find_path(KV_NLOHMANN_PARENT nlohmann/json.hpp REQUIRED)
+  set(json_include ${PROJECT_BINARY_DIR}/windows-include)
+  file(MAKE_DIRECTORY ${json_include})
+  file(CREATE_LINK ${KV_NLOHMANN_PARENT}/nlohmann ${json_include}/nlohmann SYMBOLIC)
   include(ExternalProject)
   ExternalProject_Add(kestrovan_windows
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
@@ -20,6 +26,7 @@ if(KV_WINDOWS)
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/platform/win32/mingw-w64.cmake
                -DCMAKE_BUILD_TYPE=Release
                -DKV_RES_FILE=${PROJECT_BINARY_DIR}/res/kestrovan.res
+               -DKV_JSON_INCLUDE=${json_include}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     DEPENDS kestrovan_resources

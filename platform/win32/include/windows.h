@@ -58,6 +58,11 @@ BOOL CeSystemParametersInfoW(UINT action, UINT param, PVOID data, UINT winIni);
 #define SystemParametersInfoW CeSystemParametersInfoW
 #define SystemParametersInfo CeSystemParametersInfoW
 
+// CE's OpenProcess takes no access rights and opens the process for what a CE program does
+// with one; platform/win32 asks the desktop for those rights.
+HANDLE CeOpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId);
+#define OpenProcess CeOpenProcess
+
 // CE's entry point has the desktop's wide signature under the narrow name: built with
 // -municode, the program's WinMain is the desktop's wWinMain.
 #define WinMain wWinMain
