@@ -151,7 +151,9 @@ int ShowPopup(BarState& s, int title) {
 }  // namespace
 
 void SelectFirstItem(BarState& s) {
-  if (!s.selectFirst || s.hotTitle < 0) return;
+  // Keys still on their way (the release of those that opened the popup) come first: the
+  // popup waits for input again once they are dealt with.
+  if (!s.selectFirst || s.hotTitle < 0 || HIWORD(GetQueueStatus(QS_KEY)) != 0) return;
   s.selectFirst = false;
   HMENU popup = GetSubMenu(s.menu, s.hotTitle);
   const int count = GetMenuItemCount(popup);

@@ -1,6 +1,7 @@
 // Our side of the comparison: the walk on our platform, booted in-process on this Linux machine
 // (the same host facts Wine reads), with a child process to end; the readings go to OUT as
-// NAME.json, and the walk's outcome to OUT/walk.result.
+// NAME.json, and the walk's outcome to OUT/walk.result. With KV_WALK_PICTURES set, a picture
+// of the screen (NAME.png) goes beside each reading.
 //   kv_walk_ours OUT SLEEPER
 #include <signal.h>
 #include <spawn.h>
@@ -8,9 +9,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "gdi/gdi.h"
 #include "harness/program_harness.h"
 #include "win32/walk.h"
 
@@ -38,7 +41,8 @@ std::string KeyName(UINT vk) {
 
 class OurHands final : public kv::walk::Hands {
  public:
-  OurHands(kv::Driver& driver, std::string out) : driver_(driver), out_(std::move(out)) {}
+  OurHands(kv::test::ProgramHarness& h, std::string out, bool pictures)
+      : h_(h), driver_(h.driver()), out_(std::move(out)), pictures_(pictures) {}
   void Tap(POINT p) override { driver_.Tap(p.x, p.y); }
   void Key(UINT vk, bool alt) override { driver_.Key((alt ? "alt+" : "") + KeyName(vk)); }
   bool Until(const std::function<bool()>& done) override {
@@ -50,11 +54,14 @@ class OurHands final : public kv::walk::Hands {
   }
   void Keep(const std::string& name, const nlohmann::json& reading) override {
     std::ofstream(out_ + "/" + name + ".json") << reading.dump(1) << '\n';
+    if (pictures_) h_.platform().gdi->screen().WritePng(out_ + "/" + name + ".png");
   }
 
  private:
+  kv::test::ProgramHarness& h_;
   kv::Driver& driver_;
   std::string out_;
+  bool pictures_;
 };
 
 }  // namespace
@@ -77,7 +84,7 @@ int main(int argc, char** argv) {
     kv::test::StartOptions options;
     options.hostDevice = true;
     h.Start(options);
-    OurHands hands(h.driver(), out);
+    OurHands hands(h, out, std::getenv("KV_WALK_PICTURES") != nullptr);
     kv::walk::Options walk;
     const std::string name = argv[2];
     const std::string base = name.substr(name.find_last_of('/') + 1);

@@ -15,6 +15,7 @@ constexpr int CommandTerminate = 40024;
 constexpr int CommandCzech = 40005;
 constexpr int CommandEnglish = 40004;
 constexpr int ColourButton = 1019;  // the Colours dialog's first colour: the tree's text
+constexpr int GapItem = 8;          // a separator between the Refresh and Terminate buttons
 constexpr int PageCount = 6;
 constexpr const char* PageNames[PageCount] = {"power",   "system", "memory",
                                               "storage", "locale", "processes"};
@@ -246,6 +247,13 @@ void EndTheProcess(Steps& s, const std::basic_string<WCHAR>& process) {
         return tree != nullptr && Node(tree, nullptr, TVGN_CARET) == power;
       },
       "the page power again");
+  // A pointer left over the tree would be under the Program menu, which the desktop's menu
+  // would take as a pointer choosing one of its items: it goes to a gap of the bar.
+  HWND bar = Bar();
+  const bool gap = bar != nullptr &&
+                   SendMessageW(bar, TB_GETITEMRECT, GapItem, reinterpret_cast<LPARAM>(&r)) != 0;
+  if (gap) MapWindowPoints(bar, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  s.TapAt(gap, r, "a gap of the command bar");
 }
 
 void WalkMenus(Steps& s) {

@@ -3,7 +3,8 @@
 // that thread (Win32 serves another thread's windows through their messages), taps and types
 // through SendInput as a user's mouse and keyboard would, and polls for each step's answer.
 // KV_WALK_OUT names the folder for the readings and walk.result; KV_WALK_PROCESS the process
-// to end. Without KV_WALK_OUT the program runs as it always does.
+// to end; KV_WALK_PICTURES, when set, asks for a picture (NAME.bmp) of the program's windows
+// beside each reading. Without KV_WALK_OUT the program runs as it always does.
 #include <windows.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "win32/probe.h"
 #include "win32/walk.h"
 
 namespace {
@@ -31,9 +33,54 @@ INPUT KeyInput(WORD vk, bool up) {
   return input;
 }
 
+// The screen under the program's windows as a 24-bit bottom-up BMP, once they are painted.
+void WritePicture(const std::string& path) {
+  RECT all{};
+  for (HWND w : kv::probe::TopLevelWindows()) {
+    RedrawWindow(w, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RECT r{};
+    GetWindowRect(w, &r);
+    UnionRect(&all, &all, &r);
+  }
+  const int width = all.right - all.left;
+  const int height = all.bottom - all.top;
+  if (width <= 0 || height <= 0) return;
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS,
+                                 &bits, nullptr, 0);
+  if (dib != nullptr && bits != nullptr) {
+    HGDIOBJ old = SelectObject(memory, dib);
+    BitBlt(memory, 0, 0, width, height, screen, all.left, all.top, SRCCOPY);
+    GdiFlush();
+    const DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+    const DWORD size = stride * static_cast<DWORD>(height);
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;  // "BM"
+    file.bfOffBits = sizeof file + sizeof header;
+    file.bfSize = file.bfOffBits + size;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&file), sizeof file);
+    out.write(reinterpret_cast<const char*>(&header), sizeof header);
+    out.write(static_cast<const char*>(bits), size);
+    SelectObject(memory, old);
+  }
+  if (dib != nullptr) DeleteObject(dib);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+}
+
 class WineHands final : public kv::walk::Hands {
  public:
-  explicit WineHands(std::string out) : out_(std::move(out)) {}
+  WineHands(std::string out, bool pictures) : out_(std::move(out)), pictures_(pictures) {}
 
   void Tap(POINT p) override {
     SetCursorPos(p.x, p.y);
@@ -67,10 +114,12 @@ class WineHands final : public kv::walk::Hands {
 
   void Keep(const std::string& name, const nlohmann::json& reading) override {
     std::ofstream(out_ + "\\" + name + ".json", std::ios::binary) << reading.dump(1) << '\n';
+    if (pictures_) WritePicture(out_ + "\\" + name + ".bmp");
   }
 
  private:
   std::string out_;
+  bool pictures_;
 };
 
 std::basic_string<WCHAR> Wide(const char* text) {
@@ -81,9 +130,10 @@ std::basic_string<WCHAR> Wide(const char* text) {
 }
 
 void RunWalk(std::string out, kv::walk::Options options) {
-  WineHands hands(out);
+  WineHands hands(out, std::getenv("KV_WALK_PICTURES") != nullptr);
   const std::string result = kv::walk::Walk(hands, options);
-  std::ofstream(out + "\\walk.result", std::ios::binary) << (result.empty() ? "done" : result) << '\n';
+  std::ofstream(out + "\\walk.result", std::ios::binary)
+      << (result.empty() ? "done" : result) << '\n';
   kv::walk::Leave(hands);
 }
 
