@@ -261,7 +261,8 @@ LRESULT DeleteAllItems(ListView& lv, WPARAM, LPARAM) {
   if (lv.rows.empty()) return TRUE;
   ListGeometry before = GeometryOf(lv);
   InvalidateRowsFrom(lv, lv.top);
-  lv.rows.clear();
+  // Its storage goes too: a list of thousands emptied for a few rows keeps no room for them.
+  std::vector<ListRow>().swap(lv.rows);
   ++lv.revision;
   lv.top = 0;
   Reflow(lv, before);

@@ -12,11 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -31,12 +31,20 @@ namespace kv {
 namespace host {
 namespace {
 
-// The fields a list uses, numbered as proc(5) numbers them (the state is field 3).
+// What the parser takes from each field, by the field's number as proc(5) counts them (the
+// state is field 3, right after the name); the fields between are stepped over unread.
+enum class Use : std::uint8_t { Skip, State, Parent, Flags, Threads, StartTime };
 constexpr int kStateField = 3;
-constexpr int kParentField = 4;
-constexpr int kFlagsField = 9;
-constexpr int kThreadsField = 20;
-constexpr int kStartTimeField = 22;
+constexpr int kLastField = 22;
+constexpr std::array<Use, kLastField + 1> kUses = [] {
+  std::array<Use, kLastField + 1> uses{};
+  uses[kStateField] = Use::State;
+  uses[4] = Use::Parent;
+  uses[9] = Use::Flags;
+  uses[20] = Use::Threads;
+  uses[kLastField] = Use::StartTime;
+  return uses;
+}();
 
 template <typename Number>
 bool ParseWhole(std::string_view text, Number& value) {
@@ -45,43 +53,17 @@ bool ParseWhole(std::string_view text, Number& value) {
   return !text.empty() && error == std::errc{} && stop == end;
 }
 
-// The space-separated fields after the name, walked forward: a field the caller does not ask
-// for is only stepped over.
-class StatFields {
- public:
-  explicit StatFields(std::string_view rest) : rest_(rest) {}
-
-  // The text of field n, at or after the next one; nullopt when the line ends first or a field
-  // on the way is empty.
-  std::optional<std::string_view> Field(int n) {
-    for (; next_ < n; ++next_) {
-      if (!Step()) return std::nullopt;
-    }
-    if (!Step()) return std::nullopt;
-    ++next_;
-    return field_;
+// Puts a field's text where its use says; false when it is not what that use needs.
+bool Take(Use use, std::string_view text, ProcStat& stat) {
+  switch (use) {
+    case Use::Skip: return true;
+    case Use::State: stat.state = text.front(); return text.size() == 1;
+    case Use::Parent: return ParseWhole(text, stat.parent);
+    case Use::Flags: return ParseWhole(text, stat.flags);
+    case Use::Threads: return ParseWhole(text, stat.threads);
+    case Use::StartTime: return ParseWhole(text, stat.startTime);
   }
-
- private:
-  bool Step() {
-    if (rest_.empty() || rest_.front() != ' ') return false;
-    rest_.remove_prefix(1);
-    const std::size_t end = std::min(rest_.find(' '), rest_.size());
-    field_ = rest_.substr(0, end);
-    rest_.remove_prefix(end);
-    if (field_.ends_with('\n')) field_.remove_suffix(1);
-    return !field_.empty();
-  }
-
-  std::string_view rest_;
-  std::string_view field_;
-  int next_ = kStateField;
-};
-
-template <typename Number>
-bool ReadField(StatFields& fields, int n, Number& value) {
-  const auto text = fields.Field(n);
-  return text && ParseWhole(*text, value);
+  return false;
 }
 
 std::uint64_t NameHash(std::string_view name) {
@@ -102,15 +84,17 @@ std::optional<ProcStat> ParseProcStat(std::string_view line) {
     return std::nullopt;
   ProcStat stat;
   stat.name = line.substr(open + 1, close - open - 1);
-  StatFields fields(line.substr(close + 1));
-  const auto state = fields.Field(kStateField);
-  if (!state || state->size() != 1) return std::nullopt;
-  stat.state = state->front();
-  if (!ReadField(fields, kParentField, stat.parent) ||
-      !ReadField(fields, kFlagsField, stat.flags) ||
-      !ReadField(fields, kThreadsField, stat.threads) ||
-      !ReadField(fields, kStartTimeField, stat.startTime))
-    return std::nullopt;
+  // Each field is a space and a word, the last one ending the line.
+  const char* at = line.data() + close + 1;
+  const char* const end = line.data() + line.size();
+  for (int field = kStateField; field <= kLastField; ++field) {
+    if (at == end || *at != ' ') return std::nullopt;
+    const char* const from = ++at;
+    while (at != end && *at != ' ' && *at != '\n')
+      ++at;
+    if (at == from || !Take(kUses[field], std::string_view(from, at - from), stat))
+      return std::nullopt;
+  }
   return stat;
 }
 
@@ -136,13 +120,41 @@ int SendSignal(int processFolder, int signal) {
   return static_cast<int>(::syscall(SYS_pidfd_send_signal, processFolder, signal, nullptr, 0));
 }
 
-bool IsProcessNumber(const char* name) {
-  if (*name == '\0') return false;
-  for (const char* c = name; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') return false;
+// A folder of /proc that is a process's: its number, and the path of one of its files below
+// the /proc folder, made without formatting since a list makes one for every process.
+class ProcessEntry {
+ public:
+  // False for any entry but a process's.
+  bool Take(const char* name) {
+    std::uint64_t number = 0;
+    std::size_t length = 0;
+    for (; name[length] != '\0'; ++length) {
+      const char c = name[length];
+      if (c < '0' || c > '9' || length == kMaxDigits) return false;
+      number = number * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (length == 0 || number > std::numeric_limits<std::uint32_t>::max()) return false;
+    id_ = static_cast<std::uint32_t>(number);
+    std::memcpy(path_, name, length);
+    path_[length] = '/';
+    folderLength_ = length + 1;
+    return true;
   }
-  return true;
-}
+  std::uint32_t id() const { return id_; }
+  // The path of the process's file of this name ("stat", "exe").
+  const char* File(std::string_view file) {
+    file.copy(path_ + folderLength_, kMaxFileName);
+    path_[folderLength_ + std::min(file.size(), kMaxFileName)] = '\0';
+    return path_;
+  }
+
+ private:
+  static constexpr std::size_t kMaxDigits = 10;
+  static constexpr std::size_t kMaxFileName = 8;
+  std::uint32_t id_ = 0;
+  std::size_t folderLength_ = 0;
+  char path_[kMaxDigits + 1 + kMaxFileName + 1] = {};
+};
 
 // Room for any stat line: the name is at most 64 bytes and the 50 numbers fit easily.
 constexpr std::size_t kStatBytes = 1024;
@@ -172,9 +184,7 @@ StatText ReadStat(int folder, const char* path, char (&buffer)[kStatBytes]) {
 }
 
 // The executable's file name, or empty when it cannot be shown (kernel threads have none).
-std::string ReadExecutableName(int procFolder, const char* pid) {
-  char path[32];
-  std::snprintf(path, sizeof path, "%s/exe", pid);
+std::string ReadExecutableName(int procFolder, const char* path) {
   char target[4096];
   const ssize_t got = ::readlinkat(procFolder, path, target, sizeof target);
   if (got <= 0 || static_cast<std::size_t>(got) == sizeof target) return {};
@@ -256,7 +266,9 @@ ProcessList HostDevice::Processes() const {
   const std::uint32_t pass = ++kept.pass;
   list.complete = true;
   char stat[host::kStatBytes];
-  char path[sizeof(dirent::d_name) + 8];
+  host::ProcessEntry process;
+  // About as many as the last list: the processes come and go by a few between refreshes.
+  list.processes.reserve(kept.names.size() + kept.names.size() / 8 + 16);
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(listing.get());
@@ -264,11 +276,9 @@ ProcessList HostDevice::Processes() const {
       if (errno != 0) list.complete = false;
       break;
     }
-    if (!host::IsProcessNumber(entry->d_name)) continue;
-    std::uint32_t id = 0;
-    if (!host::ParseWhole(std::string_view(entry->d_name), id)) continue;
-    std::snprintf(path, sizeof path, "%s/stat", entry->d_name);
-    const host::StatText text = host::ReadStat(folder.get(), path, stat);
+    if (!process.Take(entry->d_name)) continue;
+    const std::uint32_t id = process.id();
+    const host::StatText text = host::ReadStat(folder.get(), process.File("stat"), stat);
     if (!text.absent) list.complete = false;
     const auto fields = host::ParseProcStat(text.line);
     if (!fields || host::HasEnded(*fields)) continue;
@@ -277,7 +287,7 @@ ProcessList HostDevice::Processes() const {
     auto [known, added] = kept.names.try_emplace(id);
     if (added || known->second.identity != identity) {
       known->second.identity = identity;
-      known->second.executable = host::ReadExecutableName(folder.get(), entry->d_name);
+      known->second.executable = host::ReadExecutableName(folder.get(), process.File("exe"));
     }
     known->second.pass = pass;
     const std::string& executable = known->second.executable;

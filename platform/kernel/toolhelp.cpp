@@ -2,6 +2,8 @@
 // OpenProcess and TerminateProcess over the device's process list.
 #include "kernel/toolhelp.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -59,7 +61,21 @@ std::shared_ptr<const std::vector<ProcessInfo>> ProcessTable::Snapshot(const Dev
     });
     if (listed_.bucket_count() > 4 * listed_.size() + 64) listed_.rehash(0);
   }
+  GiveBackAfterALongList(list.processes.size());
   return std::make_shared<const std::vector<ProcessInfo>>(std::move(list.processes));
+}
+
+void ProcessTable::GiveBackAfterALongList(std::size_t listed) {
+  // The memory a long list took (its snapshot, the list's rows, the tables above) is free once
+  // a short list has replaced it, but the allocator keeps it for the next long one. Given back
+  // when the list is far shorter than the longest since the last time: a few such moments a
+  // run, never one a refresh.
+  constexpr std::size_t kWorthGivingBack = 2000;
+  if (longest_ > 2 * listed && longest_ - listed >= kWorthGivingBack) {
+    malloc_trim(0);
+    longest_ = listed;
+  }
+  longest_ = std::max(longest_, listed);
 }
 
 void ProcessTable::Remember(const ProcessInfo& process, std::uint32_t pass) {

@@ -76,6 +76,7 @@ class ProcessTable {
     std::uint32_t pass = 0;  // the last snapshot that listed it
   };
   void Remember(const ProcessInfo& process, std::uint32_t pass);
+  void GiveBackAfterALongList(std::size_t listed);
 
   HandleTable<SnapshotObject> snapshots_;
   HandleTable<ProcessObject> processes_;
@@ -85,6 +86,7 @@ class ProcessTable {
   std::unordered_map<std::uint32_t, Listed> listed_;
   NumberSet gone_;
   std::uint32_t pass_ = 0;
+  std::size_t longest_ = 0;  // the longest list since memory was last given back
   std::function<void()> programCloser_;
 };
 

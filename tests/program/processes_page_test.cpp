@@ -3,7 +3,10 @@
 // and a number that another process took meanwhile, whose new process is never ended.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -365,6 +368,39 @@ TEST(ProcessesPageTest, AProcessThatTookTheChosenNumberIsNeverEnded) {
     EXPECT_EQ(page.Names(), std::vector<std::u16string>{u"intruder.exe"});
   }
 }
+
+// The program's resident memory now.
+long ResidentKb() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+#ifndef __SANITIZE_ADDRESS__  // which holds freed memory back in its quarantine
+TEST(ProcessesPageTest, ALongListThatGivesWayToAShortOneGivesItsMemoryBack) {
+  ChangingProcessesPage page;
+  const auto listOf = [](std::uint32_t count) {
+    std::vector<ProcessInfo> processes;
+    for (std::uint32_t i = 0; i < count; ++i)
+      processes.push_back({1000 + i, 1 + i % 5, "worker-" + std::to_string(i % 97) + ".exe", i});
+    return processes;
+  };
+  page.device.running = listOf(300);
+  page.Show(PageProcesses);
+  for (int refresh = 0; refresh < 3; ++refresh)
+    page.h.driver().Wait(60000);
+  const long before = ResidentKb();
+  page.device.running = listOf(30000);
+  page.h.driver().Wait(60000);
+  ASSERT_EQ(page.Rows(), 30000);
+  page.device.running = listOf(300);
+  for (int refresh = 0; refresh < 3; ++refresh)
+    page.h.driver().Wait(60000);
+  ASSERT_EQ(page.Rows(), 300);
+  EXPECT_LT(ResidentKb() - before, 1024);
+}
+#endif
 
 }  // namespace
 }  // namespace kv::test
