@@ -170,6 +170,7 @@ class PidNamespace {
     }
     const std::string result = body(NamespaceLink{toTest_, fromTest_});
     toTest_.Send("result " + result);
+    std::fflush(nullptr);
     _exit(0);
   }
 
@@ -202,6 +203,15 @@ class PidNamespace {
   pid_t firstPid_ = -1;
   std::string why_;
 };
+
+// Runs check, which returns "" when all it checked held, where the processes are its own: in
+// a PID namespace with a /proc of its own, or here where the machine allows none. A test of
+// the host's processes then sees neither the machine's other processes come and go nor their
+// number, however busy the machine is.
+inline std::string WithOwnProcesses(const std::function<std::string()>& check) {
+  PidNamespace space(ProcView::Own, [&check](const NamespaceLink&) { return check(); });
+  return space.started() ? space.Finish() : check();
+}
 
 // Forks a child that takes the given number in this process's namespace (clone3's set_tid,
 // which needs the power to administer the namespace); -1 when it cannot. The child runs

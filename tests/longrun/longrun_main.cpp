@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "helpers/pid_namespace.h"
 #include "longrun/soak.h"
 #include "longrun/storm.h"
 
@@ -199,7 +200,7 @@ void PrintCounts(const char* when, const kv::test::HandleCounts& counts) {
 }
 
 // The soak on the host's device, in this process.
-int Soak(const Options& o) {
+bool SoakHere(const Options& o) {
   ProgramHarness h;
   kv::test::StartOptions start;
   start.hostDevice = true;
@@ -230,7 +231,15 @@ int Soak(const Options& o) {
   check(grown < 1024, "resident memory grew by 1 MB or more");
   check(code == 0, "exit code " + std::to_string(code));
   std::printf("soak: %s\n", ok ? "ok" : "failed");
-  return ok ? 0 : 1;
+  return ok;
+}
+
+// Among processes of its own where the machine allows: the machine's other processes coming
+// and going would move the memory it measures, the Processes page's rows with them.
+int Soak(const Options& o) {
+  const std::string result =
+      kv::testing::WithOwnProcesses([&o] { return SoakHere(o) ? "" : "failed"; });
+  return result.empty() ? 0 : 1;
 }
 
 }  // namespace

@@ -4,30 +4,37 @@
 #include <gtest/gtest.h>
 
 #include "base/handles.h"
+#include "helpers/pid_namespace.h"
 #include "longrun/soak.h"
 
 namespace kv::test {
 namespace {
 
+// Among processes of its own where the machine allows: the machine's other processes coming
+// and going would move the memory it measures, the Processes page's rows with them.
 TEST(ShortSoak, HandlesEndWhereTheyStartedAndMemoryStaysFlat) {
-  ProgramHarness h;
-  StartOptions start;
-  start.hostDevice = true;
-  h.Start(start);
-  SoakOptions options;
-  options.refreshesPerPage = 500;
-  options.cyclesPerScreen = 50;
-  SoakResult r = RunSoak(h, options);
-  ASSERT_EQ(r.failure, "");
-  EXPECT_EQ(r.refreshes, 500 * 6);
-  // Every kind is counted, so a leak of any kind shows.
-  EXPECT_EQ(r.before.size(), kHandleKindCount - 1);
-  EXPECT_EQ(r.after, r.before);
+  const std::string result = testing::WithOwnProcesses([]() -> std::string {
+    ProgramHarness h;
+    StartOptions start;
+    start.hostDevice = true;
+    h.Start(start);
+    SoakOptions options;
+    options.refreshesPerPage = 500;
+    options.cyclesPerScreen = 50;
+    SoakResult r = RunSoak(h, options);
+    if (!r.failure.empty()) return r.failure;
+    if (r.refreshes != 500 * 6) return std::to_string(r.refreshes) + " refreshes";
+    // Every kind is counted, so a leak of any kind shows.
+    if (r.before.size() != kHandleKindCount - 1) return "not every kind of handle is counted";
+    if (r.after != r.before) return "live handles changed";
 #ifndef __SANITIZE_ADDRESS__
-  // AddressSanitizer holds freed memory back in its quarantine, so there memory is not flat.
-  EXPECT_LT(r.rssAfterKb - r.rssBeforeKb, 1024);
+    // AddressSanitizer holds freed memory back in its quarantine, so there memory is not flat.
+    if (r.rssAfterKb - r.rssBeforeKb >= 1024)
+      return "resident memory grew by " + std::to_string(r.rssAfterKb - r.rssBeforeKb) + " KB";
 #endif
-  EXPECT_EQ(h.Finish(), 0);
+    return h.Finish() == 0 ? "" : "the program did not end well";
+  });
+  EXPECT_EQ(result, "");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "device/profile_device.h"
+#include "helpers/pid_namespace.h"
 #include "host/profile_save.h"
 #include "page_session.h"
 
@@ -85,27 +86,36 @@ Pages ReadPages(ProgramHarness& h) {
   return pages;
 }
 
+// Among processes of its own, so that what the machine runs beside it cannot make the pages
+// differ, nor a busy machine's process count make the test slow.
 TEST(SavedProfile, LoadsBackToTheSamePages) {
-  ProgramHarness h;
-  SwitchableDevice* device = nullptr;
-  StartOptions options;
-  options.device = [&device](const ScreenInfo& screen) {
-    auto made = std::make_unique<SwitchableDevice>(MakeHostDevice(screen));
-    device = made.get();
-    return made;
-  };
-  h.Start(options);
-  const Pages fromHost = ReadPages(h);
-  ASSERT_EQ(fromHost.size(), 6u);
-  EXPECT_FALSE(fromHost[PageSystem].empty());
-  EXPECT_FALSE(fromHost[PageProcesses].empty());
+  const std::string result = testing::WithOwnProcesses([] {
+    ProgramHarness h;
+    SwitchableDevice* device = nullptr;
+    StartOptions options;
+    options.device = [&device](const ScreenInfo& screen) {
+      auto made = std::make_unique<SwitchableDevice>(MakeHostDevice(screen));
+      device = made.get();
+      return made;
+    };
+    h.Start(options);
+    const Pages fromHost = ReadPages(h);
+    if (fromHost.size() != 6u) return std::string("not six pages");
+    if (fromHost[PageSystem].empty()) return std::string("an empty System page");
+    if (fromHost[PageProcesses].empty()) return std::string("an empty Processes page");
 
-  const std::string path = (h.root() / "saved.json").string();
-  std::string error;
-  ASSERT_TRUE(SaveProfile(*device, h.root().string(), path, error)) << error;
-  device->Switch(MakeProfileDeviceFromFile(path));
-  EXPECT_EQ(ReadPages(h), fromHost);
-  EXPECT_EQ(h.Finish(), 0);
+    const std::string path = (h.root() / "saved.json").string();
+    std::string error;
+    if (!SaveProfile(*device, h.root().string(), path, error)) return "not saved: " + error;
+    device->Switch(MakeProfileDeviceFromFile(path));
+    const Pages fromProfile = ReadPages(h);
+    for (std::size_t page = 0; page < fromHost.size(); ++page) {
+      if (fromProfile.at(page) != fromHost[page])
+        return "page " + std::to_string(page) + " differs from the host's";
+    }
+    return h.Finish() == 0 ? std::string() : std::string("the program did not end well");
+  });
+  EXPECT_EQ(result, "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "device/device.h"
 #include "device/profile_device.h"
+#include "helpers/pid_namespace.h"
 
 namespace kv {
 namespace {
@@ -186,13 +187,19 @@ TEST(CaptureProfile, AFactTheDeviceCouldNotReadIsNamed) {
   EXPECT_EQ(CaptureProfile(Unreadable(true, true), "/").processes.size(), 1u);
 }
 
+// Among processes of its own, so that what the machine runs beside it (however many, whatever
+// their names) cannot make the result differ from run to run.
 TEST(CaptureProfile, ThisHostsFactsMakeAValidProfile) {
-  const auto host = MakeHostDevice({640, 240, 16});
-  const Profile captured = CaptureProfile(*host, std::filesystem::temp_directory_path().string());
-  const std::string json = ProfileJson(captured);
-  EXPECT_EQ(ParseProfile(json), captured) << json;
-  EXPECT_TRUE(captured.store.has_value());
-  EXPECT_FALSE(captured.processes.empty());
+  const std::string result = testing::WithOwnProcesses([] {
+    const auto host = MakeHostDevice({640, 240, 16});
+    const Profile captured = CaptureProfile(*host, std::filesystem::temp_directory_path().string());
+    const std::string json = ProfileJson(captured);
+    if (!(ParseProfile(json) == captured)) return "the profile reads back otherwise:\n" + json;
+    if (!captured.store) return std::string("no object store");
+    if (captured.processes.empty()) return std::string("no processes");
+    return std::string();
+  });
+  EXPECT_EQ(result, "");
 }
 
 TEST(ProfileJson, TheShippedHandheldSurvivesARewrite) {
