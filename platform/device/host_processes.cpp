@@ -296,6 +296,8 @@ ProcessList HostDevice::Processes() const {
                               identity});
   }
   kept.Forget(pass);
+  // A list far shorter than the last keeps no room for the long one.
+  if (list.processes.capacity() > 2 * list.processes.size() + 64) list.processes.shrink_to_fit();
   return list;
 }
 
