@@ -71,8 +71,8 @@ struct HostDevice::Kept {
       std::string executable;  // empty: none that can be shown, the kernel's name stands
       std::uint32_t pass = 0;  // the last list that showed it
     };
-    // Drops the processes the list of this pass did not show.
-    void Forget(std::uint32_t pass);
+    // Drops the processes the list of this pass (which showed `listed`) did not show.
+    void Forget(std::uint32_t pass, std::size_t listed);
     std::mutex lock;
     std::unordered_map<std::uint32_t, Known> names;
     std::uint32_t pass = 0;

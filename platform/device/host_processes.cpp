@@ -78,14 +78,13 @@ std::uint64_t NameHash(std::string_view name) {
 }  // namespace
 
 std::optional<ProcStat> ParseProcStat(std::string_view line) {
-  const std::size_t open = line.find('(');
-  const std::size_t close = line.rfind(')');
-  if (open == std::string_view::npos || close == std::string_view::npos || close < open)
-    return std::nullopt;
+  const auto* open = static_cast<const char*>(std::memchr(line.data(), '(', line.size()));
+  const auto* close = static_cast<const char*>(::memrchr(line.data(), ')', line.size()));
+  if (open == nullptr || close == nullptr || close < open) return std::nullopt;
   ProcStat stat;
-  stat.name = line.substr(open + 1, close - open - 1);
+  stat.name = std::string_view(open + 1, static_cast<std::size_t>(close - open - 1));
   // Each field is a space and a word, the last one ending the line.
-  const char* at = line.data() + close + 1;
+  const char* at = close + 1;
   const char* const end = line.data() + line.size();
   for (int field = kStateField; field <= kLastField; ++field) {
     if (at == end || *at != ' ') return std::nullopt;
@@ -247,7 +246,8 @@ class HostProcess final : public OpenedProcess {
 }  // namespace
 }  // namespace host
 
-void HostDevice::Kept::Processes::Forget(std::uint32_t current) {
+void HostDevice::Kept::Processes::Forget(std::uint32_t current, std::size_t listed) {
+  if (names.size() == listed) return;  // none has left the list
   std::erase_if(names, [current](const auto& known) { return known.second.pass != current; });
   // A long list that gave way to a short one leaves no table of its length behind.
   if (names.bucket_count() > 4 * names.size() + 64) names.rehash(0);
@@ -295,7 +295,7 @@ ProcessList HostDevice::Processes() const {
                               executable.empty() ? std::string(fields->name) : executable,
                               identity});
   }
-  kept.Forget(pass);
+  kept.Forget(pass, list.processes.size());
   // A list far shorter than the last keeps no room for the long one.
   if (list.processes.capacity() > 2 * list.processes.size() + 64) list.processes.shrink_to_fit();
   return list;
