@@ -3,12 +3,14 @@
 #include <png.h>
 
 #include <array>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include "base/output_file.h"
 
 namespace kv::gdi {
 
@@ -144,9 +146,14 @@ struct Failure {
 
 void OnWarning(png_structp, png_const_charp) {}
 
+void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))
+      ->append(reinterpret_cast<const char*>(data), length);
+}
+
 // libpng reports errors by longjmp: nothing between setjmp and the last libpng call owns
 // anything that needs destroying.
-bool WriteRows(std::FILE* file, RowSource& source, int height, png_bytep row, Failure& failure) {
+bool WriteRows(std::string& bytes, RowSource& source, int height, png_bytep row, Failure& failure) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnError, OnWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -154,7 +161,7 @@ bool WriteRows(std::FILE* file, RowSource& source, int height, png_bytep row, Fa
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &bytes, AppendBytes, nullptr);
   const Palette* palette = source.palette();
   png_set_IHDR(png, info, static_cast<png_uint_32>(source.width()),
                static_cast<png_uint_32>(height), palette != nullptr ? palette->BitDepth() : 8,
@@ -189,23 +196,20 @@ bool WritePngFile(const std::string& path, std::span<const std::uint32_t> pixels
   Palette palette;
   RowSource source{pixels, width, palette.Gather(pixels) ? &palette : nullptr};
   std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    Report(error, path + ": " + std::strerror(errno));
+  // Made whole in memory, then written the way the name asks, so that a failure leaves what the
+  // name pointed at as it was.
+  std::string bytes;
+  Failure failure;
+  if (!WriteRows(bytes, source, height, row.data(), failure)) {
+    Report(error, path + ": " + (failure.message[0] != 0 ? failure.message : "cannot encode"));
     return false;
   }
-  Failure failure;
-  bool written = WriteRows(file, source, height, row.data(), failure);
-  std::string message = path + ": " + (failure.message[0] != 0 ? failure.message : "cannot write");
-  if (std::fclose(file) != 0 && written) {
-    written = false;
-    message = path + ": " + std::strerror(errno);
+  std::string why;
+  if (!WriteOutputFile(path, bytes, why)) {
+    Report(error, why);
+    return false;
   }
-  if (!written) {
-    std::remove(path.c_str());  // a half-written file would pass for a screenshot
-    Report(error, message);
-  }
-  return written;
+  return true;
 }
 
 }  // namespace kv::gdi

@@ -2,6 +2,7 @@
 // headless for a screenshot or a script.
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -150,6 +151,9 @@ int RunWindowed(const kv::HostOptions& o, kv::BootConfig config) {
 
 int main(int argc, char** argv) {
   std::set_new_handler(OutOfMemory);
+  // A write past the file size limit (ulimit -f) fails and is reported, where the signal would
+  // end the run halfway through a file and leave its temporary file behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   kv::HostOptions options;
   std::string error;
   if (!kv::ParseOptions(argc, argv, options, error)) {

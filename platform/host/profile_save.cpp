@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "device/profile_device.h"
-#include "host/output_file.h"
+#include "base/output_file.h"
 
 namespace kv {
 namespace {

@@ -10,7 +10,7 @@
 #include "commctrl.h"
 #include "commdlg/commdlg.h"
 #include "gdi/gdi.h"
-#include "host/output_file.h"
+#include "base/output_file.h"
 #include "host/ui_dump_controls.h"
 #include "shell/shell.h"
 #include "user/user.h"

@@ -132,6 +132,12 @@ else
   echo "hostile: no mount namespace here, the /proc of processes only is not tried"
 fi
 
+# A file size limit below the profile's: the save fails saying so, leaving nothing behind.
+mkdir -p limited
+expect 2 "File too large" bash -c 'ulimit -f 1; exec "$0" --root "$1" --save-profile limited/p.json' \
+  "$exe" "$work/root"
+[ -z "$(ls -A limited)" ] || fail "a file past the size limit left $(ls -A limited)"
+
 # Small address spaces: the run succeeds, or says in one line that memory ran short (exit 2);
 # below what the libraries need, the loader says so itself (127). Never an abort or a crash.
 # A sanitizer's shadow memory needs terabytes of address space, so its builds are not tried.

@@ -2,6 +2,8 @@
 // screen as PNG.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstdio>
 #include <functional>
@@ -278,6 +280,22 @@ TEST(Surface, WritesAPngThatReadsBackTheSame) {
   std::string error;
   EXPECT_FALSE(surface.WritePng("/nonexistent-dir/x.png", &error));
   EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos);
+}
+
+// A screenshot named onto a device is refused, and the device is neither written nor removed
+// (a copy of /dev/full, where this process may make one).
+TEST(Surface, APictureIsNeverWrittenOntoADevice) {
+  const std::string device = ::testing::TempDir() + "/gdi_surface_full.png";
+  std::remove(device.c_str());
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+    GTEST_SKIP() << "this process may make no device";
+  std::string error;
+  EXPECT_FALSE(Surface(2, 2).WritePng(device, &error));
+  EXPECT_EQ(error, "cannot write " + device + ": it is a device, not a file");
+  struct stat st {};
+  EXPECT_EQ(lstat(device.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  std::remove(device.c_str());
 }
 
 TEST(Surface, ResizingClearsAndHoldsTheSize) {

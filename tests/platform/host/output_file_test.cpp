@@ -16,7 +16,7 @@
 #include <string>
 
 #include "device/profile_device.h"
-#include "host/output_file.h"
+#include "base/output_file.h"
 #include "host/profile_save.h"
 
 namespace kv {

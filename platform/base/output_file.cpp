@@ -1,4 +1,4 @@
-#include "host/output_file.h"
+#include "base/output_file.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
