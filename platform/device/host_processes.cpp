@@ -201,6 +201,22 @@ std::uint32_t OwnNumberIn(int procFolder) {
   return id;
 }
 
+// Whether the folder is a process's and not one of its threads': /proc serves a thread under
+// its own number too, though it lists none, and a thread can take an ended process's number.
+bool IsProcessFolder(int folder, std::uint32_t id) {
+  const UniqueFd file(::openat(folder, "status", O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  char buffer[kStatBytes];
+  const ssize_t got = file.valid() ? ::read(file.get(), buffer, sizeof buffer) : -1;
+  if (got <= 0) return false;
+  const std::string_view text(buffer, static_cast<std::size_t>(got));
+  constexpr std::string_view kTgid = "\nTgid:\t";
+  const std::size_t at = text.find(kTgid);
+  if (at == std::string_view::npos) return false;
+  const std::string_view rest = text.substr(at + kTgid.size());
+  std::uint32_t group = 0;
+  return ParseWhole(rest.substr(0, rest.find('\n')), group) && group == id;
+}
+
 // Whether the process of the folder has ended (or its folder cannot be read any more).
 bool Ended(int processFolder) {
   char buffer[kStatBytes];
@@ -314,7 +330,9 @@ std::unique_ptr<OpenedProcess> HostDevice::OpenProcess(std::uint32_t id,
   if (!folder.valid()) return nullptr;
   char stat[host::kStatBytes];
   const auto fields = host::ParseProcStat(host::ReadStat(folder.get(), "stat", stat).line);
-  if (!fields || host::HasEnded(*fields) || host::IdentityOf(*fields) != identity) return nullptr;
+  if (!fields || host::HasEnded(*fields) || host::IdentityOf(*fields) != identity ||
+      !host::IsProcessFolder(folder.get(), id))
+    return nullptr;
   // The kernel ignores a kill of its own threads and of the namespace's init, though it
   // reports success.
   const bool refused = (fields->flags & host::kKernelThreadFlag) != 0 || id == 1;

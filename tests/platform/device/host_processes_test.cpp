@@ -7,10 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/host_processes.h"
@@ -227,6 +231,31 @@ TEST(HostProcesses, AChildIsEndedOnlyWhileItHasTheStartTimeTheSnapshotSaw) {
   EXPECT_EQ(child.EndedBy(), SIGKILL);
   // Once it is gone, the number opens nothing.
   EXPECT_EQ(device.OpenProcess(seen->id, seen->identity), nullptr);
+}
+
+// /proc serves a thread under its number as it serves a process, though it lists none: a
+// thread never opens as a process, even with every fact its folder shows.
+TEST(HostProcesses, AThreadUnderItsNumberIsNoProcess) {
+  std::atomic<pid_t> tid = 0;
+  std::atomic<bool> done = false;
+  std::thread thread([&] {
+    tid = gettid();
+    while (!done)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  while (tid == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::ifstream in("/proc/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  const auto stat = host::ParseProcStat(line);
+  HostDevice device({});
+  const bool opened =
+      stat && device.OpenProcess(static_cast<std::uint32_t>(tid), host::IdentityOf(*stat));
+  done = true;
+  thread.join();
+  ASSERT_TRUE(stat.has_value());
+  EXPECT_FALSE(opened);
 }
 
 TEST(HostProcesses, ItsOwnProcessAndKernelThreadsAreNeverSignalled) {
