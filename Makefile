@@ -9,7 +9,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 .PHONY: all deps configure build run test bench install package screenshots clean storm soak fuzz \
-	fresh-check windows
+	fresh-check windows wine-pictures
 
 all: build
 
@@ -35,13 +35,20 @@ bench: build
 windows: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target kestrovan_windows
 
+# The pictures of the walk under Wine beside our platform's, into docs/win32/.
+wine-pictures: build
+	@bash tests/win32/wine_walk.sh $(BUILD_DIR)/windows $(BUILD_DIR)/tests/win32/kv_walk_ours \
+	  $(BUILD_DIR)/tests/program/kv_sleeper $(BUILD_DIR)/tests/win32/kv_compare_walks docs/win32
+
 # Installs under PREFIX, staged under DESTDIR when it is set (as packagers do).
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
-# The Debian package, build/kestrovan_VERSION_ARCH.deb.
+# The Debian package, build/kestrovan_VERSION_ARCH.deb; and where the Windows program is built,
+# build/kestrovan_VERSION_windows_x86_64.zip.
 package: build
 	@cd $(BUILD_DIR) && cpack
+	@if [ -f $(BUILD_DIR)/windows/kestrovan.exe ]; then cmake --build $(BUILD_DIR) --target kestrovan_windows_zip; fi
 
 # The README's pictures of the handheld profile, made by the program into docs/.
 screenshots: build

@@ -109,10 +109,9 @@ BarChoice KeyboardOnBar(BarState& s, int title) {
       RepaintTitles(s);
     } else if (key && (m.wParam == VK_DOWN || m.wParam == VK_UP || m.wParam == VK_RETURN)) {
       return {title, true};
-    } else if (key && m.wParam == VK_ESCAPE) {
-      return {};
-    } else if ((m.message == WM_KEYUP || m.message == WM_SYSKEYUP) &&
-               (m.wParam == VK_MENU || m.wParam == VK_F10)) {
+    } else if ((key && m.wParam == VK_ESCAPE) ||
+               ((m.message == WM_KEYUP || m.message == WM_SYSKEYUP) &&
+                (m.wParam == VK_MENU || m.wParam == VK_F10))) {
       return {};
     } else if (m.message == WM_CHAR || m.message == WM_SYSCHAR) {
       const int chosen = TitleWithMnemonic(s, static_cast<WCHAR>(m.wParam));

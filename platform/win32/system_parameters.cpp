@@ -37,7 +37,7 @@ bool StartsWithNoCase(const Text& text, const Text& start) {
 
 Text Model() {
   const Text vendor = BiosText(L"SystemManufacturer");
-  const Text product = BiosText(L"SystemProductName");
+  Text product = BiosText(L"SystemProductName");
   if (product.empty() || vendor.empty() || StartsWithNoCase(product, vendor)) return product;
   return vendor + L" " + product;
 }

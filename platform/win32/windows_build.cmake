@@ -24,11 +24,29 @@ if(KV_WINDOWS)
     BINARY_DIR ${KV_WINDOWS_DIR}
     CMAKE_GENERATOR Ninja
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/platform/win32/mingw-w64.cmake
-               -DCMAKE_BUILD_TYPE=Release
+               -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
                -DKV_RES_FILE=${PROJECT_BINARY_DIR}/res/kestrovan.res
                -DKV_JSON_INCLUDE=${json_include}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     DEPENDS kestrovan_resources
     USES_TERMINAL_BUILD ON)
+endif()
+
+# The Windows program as a zip, build/kestrovan_VERSION_windows_x86_64.zip: the executable with
+# its help documents beside it, where it looks for them, and the licence.
+if(KV_WINDOWS)
+  set(zip ${PROJECT_BINARY_DIR}/kestrovan_${KV_VERSION}_windows_x86_64.zip)
+  set(stage ${KV_WINDOWS_DIR}/zip/kestrovan)
+  file(GLOB help_documents CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/res/layer/Windows/*.htp)
+  add_custom_target(kestrovan_windows_zip
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${KV_WINDOWS_DIR}/zip
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
+    COMMAND ${CMAKE_COMMAND} -E copy ${KV_WINDOWS_DIR}/kestrovan.exe ${help_documents}
+            ${PROJECT_SOURCE_DIR}/LICENSE ${stage}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${KV_WINDOWS_DIR}/zip
+            ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip kestrovan
+    COMMENT "Packing ${zip}"
+    VERBATIM)
+  add_dependencies(kestrovan_windows_zip kestrovan_windows)
 endif()

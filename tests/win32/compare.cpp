@@ -240,11 +240,9 @@ std::vector<Known> LoadKnown(const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: kv_compare_walks OURS WINE KNOWN\n");
-    return 2;
-  }
+namespace {
+
+int Compare(char** argv) {
   const std::filesystem::path ours = argv[1], wine = argv[2];
   std::vector<Known> known = LoadKnown(argv[3]);
   if (known.empty()) {
@@ -297,4 +295,21 @@ int main(int argc, char** argv) {
       std::printf("  not seen this time: %s (%s)\n", k.pattern.c_str(), k.kind.c_str());
   }
   return unexplained == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: kv_compare_walks OURS WINE KNOWN\n");
+    return 2;
+  }
+  // A reading that is not the probe's schema, or a folder that cannot be read, ends the
+  // comparison with what was wrong.
+  try {
+    return Compare(argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kv_compare_walks: %s\n", e.what());
+    return 2;
+  }
 }

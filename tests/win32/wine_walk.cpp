@@ -129,7 +129,7 @@ std::basic_string<WCHAR> Wide(const char* text) {
   return wide;
 }
 
-void RunWalk(std::string out, kv::walk::Options options) {
+void RunWalk(const std::string& out, const kv::walk::Options& options) {
   WineHands hands(out, std::getenv("KV_WALK_PICTURES") != nullptr);
   const std::string result = kv::walk::Walk(hands, options);
   std::ofstream(out + "\\walk.result", std::ios::binary)

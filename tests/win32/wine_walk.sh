@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The program on a second Win32: the Windows build walked under Wine in a virtual X server, the
 # same walk on our platform, and the two readings compared. Skipped (77) where the Windows
-# build, Wine or Xvfb is missing.
-#   wine_walk.sh WINDOWS_DIR OURS_WALK SLEEPER COMPARE
+# build, Wine or Xvfb is missing. Given PICTURES, a folder, it also leaves there a picture of
+# each side after each step: wine-NAME.png and ours-NAME.png.
+#   wine_walk.sh WINDOWS_DIR OURS_WALK SLEEPER COMPARE [PICTURES]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-windows=$1 ours_walk=$2 sleeper=$3 compare=$4
+windows=$(realpath "$1") ours_walk=$(realpath "$2") sleeper=$(realpath "$3")
+compare=$(realpath "$4") pictures=${5:+$(realpath -m "$5")}
+[ -z "$pictures" ] || export KV_WALK_PICTURES=1
 
 skip() { echo "win32 comparison skipped: $*"; exit 77; }
 [ -f "$windows/kestrovan_walk.exe" ] || skip "no Windows build (mingw-w64 is not installed)"
@@ -36,5 +39,14 @@ KV_WALK_OUT=$(winepath -w "$work/wine") KV_WALK_PROCESS=kv_sleeper.exe \
 
 "$ours_walk" ours "$sleeper" >ours.log 2>&1 ||
   fail "the walk on our platform stopped waiting for $(cat ours/walk.result 2>/dev/null || tail -n 3 ours.log)"
+
+if [ -n "$pictures" ]; then
+  mkdir -p "$pictures"
+  for reading in wine/*.bmp; do
+    name=$(basename "$reading" .bmp)
+    convert "$reading" "$pictures/wine-$name.png"
+    cp "ours/$name.png" "$pictures/ours-$name.png"
+  done
+fi
 
 "$compare" ours wine "$here/known_differences.txt"
