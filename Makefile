@@ -29,7 +29,7 @@ test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 bench: build
-	@for b in kestrovan_bench program_bench listview_bench device_bench processes_bench page_switch_bench; do $(BUILD_DIR)/bench/$$b || exit 1; done
+	@for b in kestrovan_bench window_bench program_bench listview_bench device_bench processes_bench page_switch_bench menu_dialog_bench; do $(BUILD_DIR)/bench/$$b || exit 1; done
 
 # The program for desktop Windows, build/windows/kestrovan.exe, made with Debian's mingw-w64.
 windows: configure
