@@ -9,12 +9,12 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -98,16 +98,13 @@ long StatusKb(pid_t pid, const std::string& field) {
   return 0;
 }
 
-// The CPU time of every thread of the process so far, in nanoseconds.
+// The CPU time of the whole process so far, in nanoseconds (its CPU-time clock, which counts
+// every thread; /proc's schedstat reads 0 where the kernel keeps no scheduler statistics).
 double CpuNs(pid_t pid) {
-  double total = 0;
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
-    std::ifstream stat(task.path() / "schedstat");
-    double ns = 0;
-    if (stat >> ns) total += ns;
-  }
-  return total;
+  clockid_t clock = 0;
+  timespec now{};
+  if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &now) != 0) return 0;
+  return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
 }
 
 class Watcher {
