@@ -89,6 +89,8 @@ int main(int argc, char** argv) {
     const std::string name = argv[2];
     const std::string base = name.substr(name.find_last_of('/') + 1);
     walk.process.assign(base.begin(), base.end());
+    // Other runs on this machine may have a process of the same name.
+    walk.processId = static_cast<DWORD>(sleeper);
     result = kv::walk::Walk(hands, walk);
     kv::walk::Leave(hands);
     h.Finish();

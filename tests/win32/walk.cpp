@@ -12,6 +12,7 @@ namespace {
 
 // The program's commands, as its menus and command bar send them.
 constexpr int CommandTerminate = 40024;
+constexpr int CommandRefresh = 40008;
 constexpr int CommandCzech = 40005;
 constexpr int CommandEnglish = 40004;
 constexpr int ColourButton = 1019;  // the Colours dialog's first colour: the tree's text
@@ -135,18 +136,23 @@ bool CommandEnabled(int command) {
   return bar != nullptr && SendMessageW(bar, TB_ISBUTTONENABLED, command, 0) != 0;
 }
 
-// The list's row whose first cell is the text, or -1.
-int RowOf(const std::basic_string<WCHAR>& text) {
+// The list's row of the test's process (its name in the first cell, and its number as the
+// row's data when the walk knows it), or -1.
+int RowOf(const Options& options) {
   HWND list = List();
   if (list == nullptr) return -1;
   const auto count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
   for (int row = 0; row < count; ++row) {
     WCHAR cell[MAX_PATH] = {};
     LVITEMW item{};
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = row;
     item.pszText = cell;
     item.cchTextMax = MAX_PATH;
-    SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-    if (lstrcmpiW(cell, text.c_str()) == 0) return row;
+    SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    if (lstrcmpiW(cell, options.process.c_str()) == 0 &&
+        (options.processId == 0 || static_cast<DWORD>(item.lParam) == options.processId))
+      return row;
   }
   return -1;
 }
@@ -222,7 +228,12 @@ void WalkPages(Steps& s) {
 
 // On the Processes page: the test's process chosen, the terminate question, Yes, and the
 // process gone from the list.
-void EndTheProcess(Steps& s, const std::basic_string<WCHAR>& process) {
+void EndTheProcess(Steps& s, const Options& process) {
+  // A process that started after the page was filled shows once the page is refreshed.
+  if (RowOf(process) < 0) {
+    RECT refresh{};
+    s.TapAt(ScreenRectOfCommand(CommandRefresh, refresh), refresh, "the Refresh button");
+  }
   s.Expect([&] { return RowOf(process) >= 0; }, "the test's process in the list");
   // Scrolled to, as a user would scroll a long list to find it.
   SendMessageW(List(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(RowOf(process)), FALSE);
@@ -335,7 +346,7 @@ std::string Walk(Hands& hands, const Options& options) {
       "the main window with its Power page");
   s.Keep("page-power");
   WalkPages(s);
-  EndTheProcess(s, options.process);
+  EndTheProcess(s, options);
   WalkMenus(s);
   WalkDialogs(s);
   SwitchLanguage(s, CommandCzech, TEXT("Napájení"), "czech");

@@ -27,8 +27,10 @@ class Hands {
 };
 
 struct Options {
-  // The executable name of a process the test started, which the walk ends.
+  // The executable name of a process the test started, which the walk ends; with its number
+  // too where other processes may bear the name.
   std::basic_string<WCHAR> process;
+  DWORD processId = 0;
 };
 
 // Walks the program, which is running; returns an empty text when every step's answer came,

@@ -6,7 +6,7 @@
 #   wine_walk.sh WINDOWS_DIR OURS_WALK SLEEPER COMPARE [PICTURES]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-windows=$(realpath "$1") ours_walk=$(realpath "$2") sleeper=$(realpath "$3")
+windows=$(realpath "$1") ours_walk=$(realpath "$2") host_sleeper=$(realpath "$3")
 compare=$(realpath "$4") pictures=${5:+$(realpath -m "$5")}
 [ -z "$pictures" ] || export KV_WALK_PICTURES=1
 
@@ -27,9 +27,12 @@ wineboot -i >wineboot.log 2>&1 || fail "wineboot failed: $(tail -n 3 wineboot.lo
 
 # The process the walk ends, running before the program lists its processes.
 wine "$windows/kv_sleeper.exe" >/dev/null 2>&1 &
-pids+=("$!")
-for _ in $(seq 300); do pgrep -f 'kv_sleeper\.exe' >/dev/null && break; sleep 0.1; done
-pgrep -f 'kv_sleeper\.exe' >/dev/null || fail "the sleeper did not start under Wine"
+sleeper=$!
+pids+=("$sleeper")
+# Wine's loader becomes the Windows process, which then names its executable.
+sleeper_runs() { grep -qs 'kv_sleeper\.exe' "/proc/$sleeper/cmdline"; }
+for _ in $(seq 300); do sleeper_runs && break; sleep 0.1; done
+sleeper_runs || fail "the sleeper did not start under Wine"
 
 KV_WALK_OUT=$(winepath -w "$work/wine") KV_WALK_PROCESS=kv_sleeper.exe \
   timeout 600 wine "$windows/kestrovan_walk.exe" >wine.log 2>&1 ||
@@ -37,7 +40,7 @@ KV_WALK_OUT=$(winepath -w "$work/wine") KV_WALK_PROCESS=kv_sleeper.exe \
 [ "$(cat wine/walk.result 2>/dev/null)" = done ] ||
   fail "the walk under Wine stopped waiting for $(cat wine/walk.result 2>/dev/null || echo its start)"
 
-"$ours_walk" ours "$sleeper" >ours.log 2>&1 ||
+"$ours_walk" ours "$host_sleeper" >ours.log 2>&1 ||
   fail "the walk on our platform stopped waiting for $(cat ours/walk.result 2>/dev/null || tail -n 3 ours.log)"
 
 if [ -n "$pictures" ]; then
