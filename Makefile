@@ -27,6 +27,8 @@ run: build
 
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@[ -f $(BUILD_DIR)/windows/kestrovan_walk.exe ] && command -v wine >/dev/null || \
+	  echo "make test: the comparison under Wine was skipped: it needs mingw-w64 and Wine (scripts/install-deps)"
 
 bench: build
 	@for b in kestrovan_bench window_bench program_bench listview_bench device_bench processes_bench page_switch_bench menu_dialog_bench; do $(BUILD_DIR)/bench/$$b || exit 1; done
