@@ -13,6 +13,7 @@
 
 #include "device/host_device.h"
 #include "device/host_files.h"
+#include "device/host_processes.h"
 
 namespace kv {
 
@@ -68,6 +69,7 @@ struct HostDevice::Kept {
   struct Processes {
     struct Known {
       ProcessIdentity identity;
+      host::CodeRange code;    // where its program's code lay when its link was read
       std::string executable;  // empty: none that can be shown, the kernel's name stands
       std::uint32_t pass = 0;  // the last list that showed it
     };

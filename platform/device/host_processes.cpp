@@ -33,16 +33,27 @@ namespace {
 
 // What the parser takes from each field, by the field's number as proc(5) counts them (the
 // state is field 3, right after the name); the fields between are stepped over unread.
-enum class Use : std::uint8_t { Skip, State, Parent, Flags, Threads, StartTime };
+enum class Use : std::uint8_t {
+  Skip,
+  State,
+  Parent,
+  Flags,
+  Threads,
+  StartTime,
+  CodeStart,
+  CodeEnd
+};
 constexpr int kStateField = 3;
-constexpr int kLastField = 22;
+constexpr int kLastField = 27;
 constexpr std::array<Use, kLastField + 1> kUses = [] {
   std::array<Use, kLastField + 1> uses{};
   uses[kStateField] = Use::State;
   uses[4] = Use::Parent;
   uses[9] = Use::Flags;
   uses[20] = Use::Threads;
-  uses[kLastField] = Use::StartTime;
+  uses[22] = Use::StartTime;
+  uses[26] = Use::CodeStart;
+  uses[kLastField] = Use::CodeEnd;
   return uses;
 }();
 
@@ -62,6 +73,8 @@ bool Take(Use use, std::string_view text, ProcStat& stat) {
     case Use::Flags: return ParseWhole(text, stat.flags);
     case Use::Threads: return ParseWhole(text, stat.threads);
     case Use::StartTime: return ParseWhole(text, stat.startTime);
+    case Use::CodeStart: return ParseWhole(text, stat.codeStart);
+    case Use::CodeEnd: return ParseWhole(text, stat.codeEnd);
   }
   return false;
 }
@@ -299,10 +312,14 @@ ProcessList HostDevice::Processes() const {
     const auto fields = host::ParseProcStat(text.line);
     if (!fields || host::HasEnded(*fields)) continue;
     const ProcessIdentity identity = host::IdentityOf(*fields);
-    // exec gives a process a new kernel name, so the same identity has the same executable.
+    // An exec moves the program's code (and mostly renames the process), so the same identity
+    // at the same code runs the same executable. Code the kernel does not show says nothing.
+    const host::CodeRange code{fields->codeStart, fields->codeEnd};
     auto [known, added] = kept.names.try_emplace(id);
-    if (added || known->second.identity != identity) {
+    if (added || known->second.identity != identity ||
+        (code != host::CodeRange{} && known->second.code != code)) {
       known->second.identity = identity;
+      known->second.code = code;
       known->second.executable = host::ReadExecutableName(folder.get(), process.File("exe"));
     }
     known->second.pass = pass;

@@ -18,6 +18,17 @@ struct ProcStat {
   std::uint32_t flags = 0;
   std::uint32_t threads = 0;
   std::uint64_t startTime = 0;  // clock ticks after boot
+  // Where its program's code lies, which each exec moves; 0 and 0 where the kernel shows it
+  // not (another user's process, a process without memory of its own).
+  std::uint64_t codeStart = 0;
+  std::uint64_t codeEnd = 0;
+};
+
+// Where a process's program's code lies (ProcStat's codeStart and codeEnd).
+struct CodeRange {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  bool operator==(const CodeRange&) const = default;
 };
 
 // The kernel marks its own threads with this flag.

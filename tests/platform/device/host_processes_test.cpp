@@ -63,21 +63,27 @@ TEST(HostProcStat, TakesTheNameBetweenTheFirstAndLastParenthesis) {
 
 TEST(HostProcStat, RefusesCutShortOrOddLines) {
   const std::string whole = StatLine(7, "bash");
+  const std::string codeEnd = " 18446744073709551615 1 1";
+  // Up to the code's range, so that each line below is refused for its own fault alone.
+  const std::string rest = " 3133440 410" + codeEnd;
   const std::string cases[] = {
       "",
-      "7 bash S 1",                                      // no parentheses
-      "7 (bash S 1 1",                                   // no closing one
-      whole.substr(0, whole.find(" 3133440")) + "",      // ends right after the start time
-      whole.substr(0, whole.find(" 0 4242")),            // cut before the start time
-      StatLine(7, "x", 'S', 0, 1).replace(2, 4, ")(x"),  // the last ')' comes too early
-      "7 (bash) SS 1 1 1 0 -1 0 10 0 0 0 5 6 0 0 20 0 1 0 4242 9",  // a state of two letters
-      "7 (bash) S 1 1 1 0 -1 0 10 0 0 0 5 6 0 0 20 0 -1 0 4242 9",  // negative threads
-      "7 (bash) S 1 1 1 0 -1 0 10 0 0 0 5 6 0 0 20 0 1 0 42x2 9",   // not a number
-      "7 (bash) S 1 1 1 0 -1 0 10 0 0 0 5 6 0 0 20 0 99999999999 0 4242 9",
-      "7 (bash) S  1 1 0 -1 0 10 0 0 0 5 6 0 0 20 0 1 0 4242 9",  // an empty field
+      "7 bash S 1",                                           // no parentheses
+      "7 (bash S 1 1",                                        // no closing one
+      whole.substr(0, whole.find(codeEnd) + codeEnd.size()),  // ends right after the code's end
+      whole.substr(0, whole.find(" 0 4242")),                 // cut before the start time
+      whole.substr(0, whole.find(codeEnd)),                   // cut before the code's range
+      StatLine(7, "x", 'S', 0, 1).replace(2, 4, ")(x"),       // the last ')' comes too early
+      "7 (bash) SS 1 1 1 0 -1 0 10 0 0 0 5 6 0 0 20 0 1 0 4242" + rest,  // a state of two letters
+      "7 (bash) S 1 1 1 0 -1 0 10 0 0 0 5 6 0 0 20 0 -1 0 4242" + rest,  // negative threads
+      "7 (bash) S 1 1 1 0 -1 0 10 0 0 0 5 6 0 0 20 0 1 0 42x2" + rest,   // not a number
+      "7 (bash) S 1 1 1 0 -1 0 10 0 0 0 5 6 0 0 20 0 99999999999 0 4242" + rest,
+      "7 (bash) S  1 1 0 -1 0 10 0 0 0 5 6 0 0 20 0 1 0 4242" + rest,  // an empty field
   };
-  // The first cut line still holds every field the list needs.
+  // The first cut line still holds every field the list needs, as does a whole one of those
+  // the faults were put in.
   EXPECT_TRUE(host::ParseProcStat(cases[3]).has_value());
+  EXPECT_TRUE(host::ParseProcStat("7 (bash) S 1 1 1 0 -1 0 10 0 0 0 5 6 0 0 20 0 1 0 4242" + rest));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     if (i == 3) continue;
     SCOPED_TRACE(cases[i]);
@@ -231,6 +237,51 @@ TEST(HostProcesses, AChildIsEndedOnlyWhileItHasTheStartTimeTheSnapshotSaw) {
   EXPECT_EQ(child.EndedBy(), SIGKILL);
   // Once it is gone, the number opens nothing.
   EXPECT_EQ(device.OpenProcess(seen->id, seen->identity), nullptr);
+}
+
+// A process that runs another program under the same kernel name (a script of the same name for
+// another interpreter) shows the new program's name, not the one read for the first.
+TEST(HostProcesses, AProcessThatRunsAnotherProgramUnderTheSameNameShowsTheNewOne) {
+  namespace fs = std::filesystem;
+  if (!fs::exists("/bin/dash") || !fs::exists("/bin/bash")) GTEST_SKIP() << "needs dash and bash";
+  std::string pattern = (fs::temp_directory_path() / "kv-exec-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path folder = pattern;
+  fs::create_directories(folder / "a");
+  fs::create_directories(folder / "b");
+  std::ofstream(folder / "a/worker")
+      << "#!/bin/dash\nread line\nexec " << (folder / "b/worker") << "\n";
+  std::ofstream(folder / "b/worker") << "#!/bin/bash\nread line\n";
+  for (const char* script : {"a/worker", "b/worker"})
+    fs::permissions(folder / script, fs::perms::owner_all);
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(input[0], STDIN_FILENO);
+    execl((folder / "a/worker").c_str(), "worker", nullptr);
+    _exit(127);
+  }
+  close(input[0]);
+  // Waits (reading the link alone) until the process runs the interpreter, then lists once.
+  HostDevice device({});
+  const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+  const auto shownAs = [&](const std::string& name) {
+    for (int attempt = 0; attempt < 5000; ++attempt) {
+      std::error_code ec;
+      if (fs::read_symlink(link, ec).filename() == name) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const auto seen = Find(device.Processes().processes, pid);
+    return seen ? seen->name : std::string("(not listed)");
+  };
+  EXPECT_EQ(shownAs("dash"), "dash");
+  EXPECT_EQ(write(input[1], "\n", 1), 1);
+  EXPECT_EQ(shownAs("bash"), "bash");
+  close(input[1]);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  fs::remove_all(folder);
 }
 
 // /proc serves a thread under its number as it serves a process, though it lists none: a
