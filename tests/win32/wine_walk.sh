@@ -47,7 +47,7 @@ if [ -n "$pictures" ]; then
   mkdir -p "$pictures"
   for reading in wine/*.bmp; do
     name=$(basename "$reading" .bmp)
-    convert "$reading" "$pictures/wine-$name.png"
+    convert "$reading" -strip "$pictures/wine-$name.png"
     cp "ours/$name.png" "$pictures/ours-$name.png"
   done
 fi
