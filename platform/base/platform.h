@@ -9,6 +9,7 @@
 
 namespace kv {
 
+class AccessObserver;
 class Clock;
 class Device;
 class Display;
@@ -39,6 +40,8 @@ struct Platform {
   shell::Shell* shell = nullptr;
   HandleCounts handles;
   std::uint32_t lastError = 0;
+  // Told of changes to what the window tree shows; null while no assistive technology listens.
+  AccessObserver* access = nullptr;
 };
 
 Platform* CurrentPlatform();

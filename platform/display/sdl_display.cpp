@@ -317,6 +317,8 @@ bool SdlDisplay::Start(std::string* error) {
     return false;
   }
   hangUpForwarded_ = ForwardHangUpToQuit();
+  const Uint32 wake = SDL_RegisterEvents(1);
+  if (wake != static_cast<Uint32>(-1)) wakeEvent_ = wake;
   if (scale_ == 0) scale_ = DesktopScale();
   window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                              screenWidth_ * scale_, screenHeight_ * scale_, SDL_WINDOW_RESIZABLE);
@@ -384,9 +386,23 @@ void SdlDisplay::Present(const FrameView& frame) {
 bool SdlDisplay::WaitEvent(InputEvent& event, std::uint64_t deadlineMs) {
   SDL_Event sdl;
   while (NextSdlEvent(sdl, deadlineMs)) {
+    if (wakeEvent_ != 0 && sdl.type == wakeEvent_) return false;
     if (Translate(sdl, event)) return true;
   }
   return false;
+}
+
+void SdlDisplay::Wake() {
+  if (wakeEvent_ == 0) return;
+  SDL_Event wake{};
+  wake.type = wakeEvent_;
+  SDL_PushEvent(&wake);
+}
+
+void SdlDisplay::ScreenPlacement(int& x, int& y, int& scale) const {
+  x = y = 0;
+  if (window_ != nullptr) SDL_GetWindowPosition(window_, &x, &y);
+  scale = scale_;
 }
 
 // The next SDL event, or false once the platform clock has reached the deadline.

@@ -58,6 +58,8 @@ class SdlDisplay final : public WindowDisplay {
 
   void Present(const FrameView& frame) override;
   bool WaitEvent(InputEvent& event, std::uint64_t deadlineMs) override;
+  void Wake() override;
+  void ScreenPlacement(int& x, int& y, int& scale) const override;
 
  private:
   SdlDisplay(int screenWidth, int screenHeight, int scale, const Clock& clock);
@@ -89,6 +91,7 @@ class SdlDisplay final : public WindowDisplay {
   bool videoStarted_ = false;
   bool hangUpForwarded_ = false;  // SIGHUP reaches the program as SIGTERM does
   bool watchingSize_ = false;     // the event watch that keeps the window within its bounds
+  std::uint32_t wakeEvent_ = 0;  // SDL's event type of Wake; 0 before it is registered
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;

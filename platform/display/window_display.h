@@ -26,6 +26,12 @@ class WindowDisplay : public Display {
   // The window's icon, in the desktop's task switcher and title bar, in each of the sizes
   // given, so that the desktop picks one rather than scaling.
   virtual void SetIcon(const std::vector<WindowIconImage>& images) = 0;
+  // From any thread: the wait in progress, or the next one, returns at once with no event, so
+  // that the GUI thread can take up other work (the accessibility bus's).
+  virtual void Wake() = 0;
+  // Where the device's screen begins on the desktop (the window's client area), and how many
+  // desktop pixels a device pixel takes each way.
+  virtual void ScreenPlacement(int& x, int& y, int& scale) const = 0;
 };
 
 // Opens the window for a screen of that size at the scale (0: the largest that fits the

@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::string_view kDataSubdir = "share/kestrovan";
 constexpr std::string_view kPresenterSubdir = "lib/kestrovan/presenters";
+constexpr std::string_view kAccessBridgeSubdir = "lib/kestrovan/accessibility";
 constexpr std::size_t kMaxProfileName = 64;
 
 // A folder of data to be trusted, with its parent (which could swap it for another): each
@@ -69,6 +70,14 @@ std::filesystem::path DataDir() {
 
 std::filesystem::path PresenterDir() {
   return OwnFolder(kPresenterSubdir);
+}
+
+std::filesystem::path AccessBridgeDir() {
+  return OwnFolder(kAccessBridgeSubdir);
+}
+
+std::filesystem::path AccessBridgeDirFor(const std::filesystem::path& exePath) {
+  return OwnFolderFor(exePath, kAccessBridgeSubdir);
 }
 
 std::filesystem::path ProfilePath(std::string_view device) {

@@ -24,6 +24,12 @@ std::filesystem::path DataDirFor(const std::filesystem::path& exePath);
 // The presenter modules' folder of the running executable, found as DataDir() is.
 std::filesystem::path PresenterDir();
 
+// The folder of the accessibility modules (the watch for assistive technology and the bridge
+// to the accessibility bus), found as DataDir() is: lib/kestrovan/accessibility beside the
+// executable, or ../lib/kestrovan/accessibility. What is loaded from there runs as the program.
+std::filesystem::path AccessBridgeDir();
+std::filesystem::path AccessBridgeDirFor(const std::filesystem::path& exePath);
+
 // The profile file --device names: a path (it has a '/' or ends in ".json") as it stands, or
 // a shipped profile by its name, DataDir()/profiles/NAME.json. Throws std::runtime_error when
 // no shipped profile has that name.

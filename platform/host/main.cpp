@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "access/access.h"
 #include "base/clock.h"
 #include "base/text.h"
 #include "gdi/gdi.h"
@@ -117,6 +118,14 @@ void ShowProgramIcon(kv::System& system, kv::WindowDisplay& display) {
   display.SetIcon(kv::WindowIconImages(drawn));
 }
 
+// What assistive technology calls the program: its executable's name on the device.
+std::string ProgramName(const std::string& modulePath) {
+  std::string name = modulePath.substr(modulePath.find_last_of('\\') + 1);
+  std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name.empty() ? "kestrovan" : name;
+}
+
 int RunWindowed(const kv::HostOptions& o, kv::BootConfig config) {
   kv::RealClock clock;
   std::unique_ptr<kv::System> booted = Boot(std::move(config), clock, nullptr);
@@ -133,7 +142,16 @@ int RunWindowed(const kv::HostOptions& o, kv::BootConfig config) {
     return 1;
   }
   ShowProgramIcon(system, *display);
-  system.SetDisplay(display.get());
+  kv::WindowDisplay* window = display.get();
+  kv::access::PublishOptions publish{kv::AccessBridgeDir(), ProgramName(o.modulePath), [window] {
+                                       kv::access::Tree::Placement at;
+                                       window->ScreenPlacement(at.x, at.y, at.scale);
+                                       return at;
+                                     }};
+  // The window's wait is shared with the accessibility bus once assistive technology listens.
+  kv::access::SharedWait wait(
+      system.platform(), *display, clock, [window] { window->Wake(); }, std::move(publish));
+  system.SetDisplay(&wait);
   // On a desktop, documents the program opens go to the desktop's browser.
   system.platform().shell->documents().SetLaunching(true);
   return system.RunProgram();

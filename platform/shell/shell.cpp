@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/access.h"
 #include "shell/taskbar_layout.h"
 #include "user/user.h"
 
@@ -53,6 +54,8 @@ std::vector<TrayIcon> Shell::TrayIcons() const {
 
 bool Shell::Notify(DWORD message, const NOTIFYICONDATA& data) {
   if (!trayEntries_.Apply(message, data)) return false;
+  // A new tip alone shows nothing until it is asked for, but a screen reader reads it.
+  ReportAccess(AccessChange::Look, taskbar_);
   Refresh();
   return true;
 }

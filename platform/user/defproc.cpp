@@ -14,6 +14,7 @@ constexpr std::size_t kMaxTextLength = 32767;
 
 LRESULT SetText(User& u, Window& w, LPCWSTR text) {
   w.text = text != nullptr ? std::u16string(text, kv::BoundedLength(text, kMaxTextLength)) : u"";
+  kv::ReportAccess(kv::AccessChange::Look, w.handle);
   if (u.impl().CaptionHeight(w) > 0) w.frameDirty = true;
   if (w.parent == u.desktop()) u.impl().NotifyShell(w.handle);
   return TRUE;

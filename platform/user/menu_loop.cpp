@@ -82,6 +82,7 @@ int TitleCount(const MenuLoop& loop) {
 
 void ShowHot(MenuLoop& loop, int title) {
   loop.title = title;
+  ReportAccess(AccessChange::Menus, nullptr);
   if (loop.bar.showHot) loop.bar.showHot(title);
 }
 
@@ -90,10 +91,12 @@ void ClosePopup(MenuLoop& loop) {
   loop.window = nullptr;
   loop.popup = nullptr;
   loop.selected = -1;
+  ReportAccess(AccessChange::Menus, nullptr);
   if (IsWindow(window)) DestroyWindow(window);
 }
 
 void Redraw(const MenuLoop& loop) {
+  ReportAccess(AccessChange::Menus, nullptr);
   if (loop.window != nullptr) InvalidateRect(loop.window, nullptr, FALSE);
 }
 
@@ -146,6 +149,7 @@ void OpenPopup(MenuLoop& loop, int title, bool selectFirst) {
   loop.selected = selectFirst ? NextChoosable(*menu, -1, 1) : -1;
   ShowWindow(window, SW_SHOWNOACTIVATE);
   SetCapture(window);
+  ReportAccess(AccessChange::Menus, nullptr);
 }
 
 void Choose(MenuLoop& loop, int index) {
@@ -353,12 +357,14 @@ void TrackMenuBar(HWND owner, const MenuBarView& bar, int title, bool open, bool
       });
   ClosePopup(loop);
   u->impl().menuLoop = nullptr;
+  ReportAccess(AccessChange::Menus, nullptr);
   if (loop.bar.showHot) loop.bar.showHot(-1);
   if (loop.chosen && IsWindow(owner))
     PostMessageW(owner, WM_COMMAND, MAKEWPARAM(loop.command, 0), 0);
 }
 
 void RedrawOpenMenu(User& u) {
+  ReportAccess(AccessChange::Menus, nullptr);
   if (u.impl().menuLoop != nullptr) Redraw(*u.impl().menuLoop);
 }
 
@@ -371,6 +377,18 @@ bool CurrentOpenMenu(OpenMenu& out) {
   out = {loop->popup, loop->window, loop->selected, {}};
   for (const Rect& row : loop->layout.rows)
     out.rows.push_back(row.Offset(r.left, r.top));
+  return true;
+}
+
+bool ChooseInMenuLoop(UINT command) {
+  User* u = Current();
+  MenuLoop* loop = u != nullptr ? u->impl().menuLoop : nullptr;
+  if (loop == nullptr || loop->done) return false;
+  loop->command = command;
+  loop->chosen = true;
+  loop->done = true;
+  // The loop looks at its end between messages; this one brings it there.
+  PostMessageW(loop->owner, WM_NULL, 0, 0);
   return true;
 }
 

@@ -79,6 +79,9 @@ class User;
 void RedrawOpenMenu(User& u);
 // The open popup, if a menu loop runs.
 bool CurrentOpenMenu(OpenMenu& out);
+// Ends the menu loop that runs as choosing an item with this command does: the menus close and
+// the command goes to the loop's owner. False when no loop runs.
+bool ChooseInMenuLoop(UINT command);
 
 // The keys default processing turns into the menu: Alt pressed and released alone, F10, and
 // Alt with a character. They reach the top-level window as WM_SYSCOMMAND SC_KEYMENU, whose

@@ -151,6 +151,7 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     SetError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
+  kv::ReportAccess(kv::AccessChange::Look, window);
   Rect client = u->ClientRect(*w);
   Rect area = rect != nullptr
                   ? Rect{rect->left, rect->top, rect->right, rect->bottom}.Intersect(client)

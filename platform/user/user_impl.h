@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/access.h"
 #include "user/user.h"
 
 namespace kv::user {

@@ -60,6 +60,7 @@ void User::Impl::RemoveChild(Window& parent, HWND child) {
 }
 
 void User::Impl::InvalidateWhole(Window& w) {
+  ReportAccess(AccessChange::Look, w.handle);
   w.frameDirty = BorderWidth(w) > 0 || CaptionHeight(w) > 0;
   w.update = Region(user.ClientRect(w));
   w.erase = true;
@@ -155,6 +156,7 @@ void User::Impl::SetFocusTo(HWND window) {
   HWND old = user.focus_;
   if (old == window) return;
   user.focus_ = window;
+  ReportAccess(AccessChange::Focus, window);
   if (Window* top = Get(user.TopLevelOf(window))) top->lastFocus = window;
   if (Get(old) != nullptr) Send(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
   if (Get(window) != nullptr && user.focus_ == window) {
@@ -233,6 +235,7 @@ void ShowInternal(User& u, Window& w, bool show, bool activate) {
     bool wasVisible = u.IsVisible(*again);
     Region area = VisibleWindow(u, *again);
     again->style &= ~static_cast<DWORD>(WS_VISIBLE);
+    ReportAccess(AccessChange::Shown, h);
     if (wasVisible) impl.InvalidateScreenArea(area);
     if (InSubtree(u, u.focus(), h)) impl.SetFocusTo(isTop ? nullptr : again->parent);
     if (isTop && u.active() == h) impl.ActivateNextAfter(h);
@@ -244,6 +247,7 @@ void ShowInternal(User& u, Window& w, bool show, bool activate) {
     Window* again = u.Find(h);
     if (again == nullptr) return;
     again->style |= WS_VISIBLE;
+    ReportAccess(AccessChange::Shown, h);
     impl.InvalidateWhole(*again);
     if (isTop) impl.NotifyShell(h);
   }
@@ -360,6 +364,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   }
   raw->handle = h;
   impl.InsertChild(*u->Find(raw->parent), h, HWND_TOP);
+  kv::ReportAccess(kv::AccessChange::Structure, raw->parent);
 
   CREATESTRUCTW cs{};
   cs.lpCreateParams = param;
@@ -436,6 +441,7 @@ BOOL DestroyWindow(HWND window) {
 
   impl.KillWindowTimers(window);
   if (Window* parent = u->Find(w->parent)) impl.RemoveChild(*parent, window);
+  kv::ReportAccess(kv::AccessChange::Structure, w->parent);
   std::erase_if(impl.queue, [&](const MSG& m) { return m.hwnd == window; });
   u->windowsTable().Remove(kv::FromHandle(window));
   if (isTop) impl.NotifyShell(window);
@@ -471,6 +477,7 @@ BOOL EnableWindow(HWND window, BOOL enable) {
     if (kv::user::InSubtree(*u, u->focus(), window)) u->impl().SetFocusTo(nullptr);
     if (kv::user::InSubtree(*u, u->impl().capture, window)) u->impl().capture = nullptr;
   }
+  kv::ReportAccess(kv::AccessChange::Look, window);
   u->impl().Send(window, WM_ENABLE, enable ? TRUE : FALSE, 0);
   // A control draws its state (greyed text, a dimmed face) and is repainted; a top-level window
   // shows none, and a repaint would make a modal box's owner rebuild what it shows each time

@@ -28,6 +28,9 @@ fi
 dpkg -x "$deb" fs
 exe=fs/usr/bin/kestrovan
 [ -x "$exe" ] || fail "no /usr/bin/kestrovan in the package"
+for module in kestrovan-watch kestrovan-atk; do
+  [ -f "fs/usr/lib/kestrovan/accessibility/$module.so" ] || fail "no $module.so in the package"
+done
 
 # The desktop's view of the program: entry, metainfo, icons and manual page.
 desktop=fs/usr/share/applications/org.velquor.Kestrovan.desktop

@@ -126,6 +126,20 @@ TEST_F(ProfileSaveTest, ADataFolderOthersMayChangeIsPassedOver) {
     EXPECT_EQ(DataDirFor(exe), folder_ / "usr/share/kestrovan");
 }
 
+// The bridge module is loaded and run: its folder is chosen by the same rule.
+TEST_F(ProfileSaveTest, TheBridgeModulesFolderIsChosenAsTheDataFolderIs) {
+  const fs::path exe = folder_ / "usr/bin/kestrovan";
+  fs::create_directories(exe.parent_path());
+  std::ofstream(exe) << "";
+  const fs::path installed = folder_ / "usr/lib/kestrovan/accessibility";
+  const fs::path beside = folder_ / "usr/bin/lib/kestrovan/accessibility";
+  fs::create_directories(installed);
+  fs::create_directories(beside);
+  EXPECT_EQ(AccessBridgeDirFor(exe), beside);
+  fs::permissions(beside, fs::perms::others_write, fs::perm_options::add);
+  EXPECT_EQ(AccessBridgeDirFor(exe), installed) << "a planted module is never loaded";
+}
+
 TEST(ProfilePath, NamesShippedProfilesAndTakesPathsAsTheyAre) {
   EXPECT_EQ(ProfilePath("mine.json"), fs::path("mine.json"));
   EXPECT_EQ(ProfilePath("./handheld"), fs::path("./handheld"));

@@ -1,0 +1,312 @@
+// The window tree as assistive technology reads it, over the real program on the emulated
+// device: what each part is called and in which state it is, what acting on it does, and the
+// events a client hears when the program changes. No bus here: the tree the bridge publishes
+// is read directly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "access/tree.h"
+#include "base/text.h"
+#include "harness/controls_reader.h"
+#include "harness/program_harness.h"
+
+namespace kv::test {
+namespace {
+
+using access::Event;
+using access::Node;
+using access::NodeId;
+using access::Role;
+
+constexpr WORD kColours = 40025;
+
+class AccessibleTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartOptions options;
+    options.profileJson = R"({"name": "Test handheld",
+        "screen": {"width": 640, "height": 240, "bitsPerPixel": 16},
+        "processes": [{"id": 4660, "name": "SHELL.EXE", "threads": 2}]})";
+    h_.Start(options);
+    tree_ = std::make_unique<access::PlatformTree>(h_.platform(), "kestrovan");
+  }
+
+  Node Read(const NodeId& node) {
+    Node n;
+    EXPECT_TRUE(tree_->Read(node, n)) << "a node that has gone";
+    return n;
+  }
+  std::vector<std::string> Names(const NodeId& node) {
+    std::vector<std::string> names;
+    for (const NodeId& c : tree_->Children(node))
+      names.push_back(Read(c).name);
+    return names;
+  }
+  // The first node of the role (and name) under from, depth first; none when there is none.
+  NodeId Find(const NodeId& from, Role role, const std::string& name = {}) {
+    Node n;
+    if (tree_->Read(from, n) && n.role == role && (name.empty() || n.name == name)) return from;
+    if (n.role == Role::Table) return {};
+    for (const NodeId& c : tree_->Children(from)) {
+      if (NodeId found = Find(c, role, name)) return found;
+    }
+    return {};
+  }
+  NodeId Find(Role role, const std::string& name = {}) { return Find(tree_->Root(), role, name); }
+  bool Has(const NodeId& node, std::uint64_t state) { return (Read(node).states & state) != 0; }
+
+  // An action asked for through the tree, done once the program is back in its loop.
+  void Act(const NodeId& node) {
+    ASSERT_TRUE(tree_->Act(node, 0)) << Read(node).name;
+    tree_->RunActions();
+    h_.display().Resume();
+  }
+
+  std::vector<Event> Events() { return tree_->TakeEvents(); }
+  static bool Heard(const std::vector<Event>& events, Event::Kind kind, const NodeId& node) {
+    return std::any_of(events.begin(), events.end(),
+                       [&](const Event& e) { return e.kind == kind && e.node == node; });
+  }
+
+  ProgramHarness h_;
+  std::unique_ptr<access::PlatformTree> tree_;
+};
+
+TEST_F(AccessibleTreeTest, TheMainWindowReadsAsAFrameWithItsBarTreeAndList) {
+  EXPECT_EQ(Read(tree_->Root()).name, "kestrovan");
+  EXPECT_EQ(Names(tree_->Root()), (std::vector<std::string>{"Velquor Kestrovan", "Taskbar"}));
+  NodeId frame = Find(Role::Frame, "Velquor Kestrovan");
+  EXPECT_TRUE(Has(frame, access::kActive));
+
+  NodeId bar = Find(Role::ToolBar);
+  EXPECT_EQ(Names(bar), (std::vector<std::string>{"", "Česky", "English", "Refresh",
+                                                  "Terminate process", "Hide in tray"}));
+  EXPECT_FALSE(Has(Find(bar, Role::PushButton, "Terminate process"), access::kEnabled))
+      << "the command is greyed off the Processes page";
+  EXPECT_TRUE(Has(Find(bar, Role::PushButton, "Refresh"), access::kEnabled));
+
+  NodeId menuBar = Find(bar, Role::MenuBar);
+  EXPECT_EQ(Names(menuBar), (std::vector<std::string>{"Program", "Settings", "Help"}));
+  NodeId settings = Find(menuBar, Role::Menu, "Settings");
+  EXPECT_EQ(Names(settings),
+            (std::vector<std::string>{"English", "Česky", "", "Colors", "", "Options"}));
+  EXPECT_TRUE(Has(Find(settings, Role::MenuItem, "English"), access::kChecked));
+  EXPECT_FALSE(Has(Find(settings, Role::MenuItem, "Česky"), access::kChecked));
+  EXPECT_FALSE(Has(Find(menuBar, Role::MenuItem, "Terminate process"), access::kEnabled));
+  EXPECT_EQ(Read(Find(menuBar, Role::MenuItem, "Exit")).name, "Exit") << "no '&' read out";
+
+  NodeId pda = Find(Role::TreeItem, "PDA");
+  EXPECT_TRUE(Has(pda, access::kExpanded));
+  EXPECT_EQ(Names(pda), (std::vector<std::string>{"Power", "System", "Memory", "Storage cards",
+                                                  "Local settings", "Processes"}));
+  NodeId power = Find(pda, Role::TreeItem, "Power");
+  EXPECT_TRUE(Has(power, access::kSelected));
+  EXPECT_EQ(Read(power).level, 1);
+  EXPECT_EQ(tree_->SelectedChildren(pda), std::vector<int>{0});
+
+  NodeId table = Find(Role::Table);
+  HWND list = reinterpret_cast<HWND>(table.window);
+  ASSERT_EQ(tree_->Columns(table), 2) << "the zero-width column the list keeps is not read";
+  ASSERT_GT(tree_->Rows(table), 3);
+  for (int r = 0; r < tree_->Rows(table); ++r) {
+    for (int c = 0; c < 2; ++c)
+      EXPECT_EQ(Read(tree_->Cell(table, r, c)).name, ToUtf8(ListCell(list, r, c)));
+  }
+  EXPECT_EQ(tree_->ChildCount(table), 2 + 2 * tree_->Rows(table));
+  EXPECT_EQ(tree_->IndexInParent(tree_->Cell(table, 1, 1)), 2 + 1 * 2 + 1);
+  EXPECT_EQ(tree_->Parent(tree_->Cell(table, 1, 1)), table);
+
+  NodeId taskbar = Find(Role::Window, "Taskbar");
+  EXPECT_EQ(Names(taskbar), (std::vector<std::string>{"Velquor Kestrovan", "KESTROVAN"}))
+      << "a task button per window, then the tray entry by its tip";
+}
+
+TEST_F(AccessibleTreeTest, SelectingThroughTheTreeChangesThePageAndItsEventsSayWhat) {
+  NodeId pda = Find(Role::TreeItem, "PDA");
+  NodeId power = Find(pda, Role::TreeItem, "Power");
+  NodeId memory = Find(pda, Role::TreeItem, "Memory");
+  NodeId table = Find(Role::Table);
+  for (const NodeId& n : {pda, power, memory, table})
+    tree_->Watch(n);
+  Events();
+
+  ASSERT_TRUE(tree_->SelectChild(pda, 2));
+  h_.display().Resume();
+  EXPECT_EQ(Read(tree_->Cell(table, 0, 0)).name, "Program memory");
+  std::vector<Event> events = Events();
+  EXPECT_TRUE(Heard(events, Event::Kind::Selection, pda));
+  EXPECT_TRUE(Heard(events, Event::Kind::Contents, table));
+  auto stateOf = [&](const NodeId& n, std::uint64_t state) {
+    auto it = std::find_if(events.begin(), events.end(), [&](const Event& e) {
+      return e.kind == Event::Kind::State && e.node == n && e.state == state;
+    });
+    return it == events.end() ? -1 : static_cast<int>(it->value);
+  };
+  EXPECT_EQ(stateOf(memory, access::kSelected), 1);
+  EXPECT_EQ(stateOf(power, access::kSelected), 0);
+  EXPECT_TRUE(Events().empty()) << "nothing changed since";
+
+  // The switch to Czech renames the nodes, and the old menus go with the old bar.
+  NodeId english = Find(Role::MenuItem, "English");
+  tree_->Watch(english);
+  Act(Find(Find(Role::ToolBar), Role::PushButton, "Česky"));
+  events = Events();
+  EXPECT_TRUE(Heard(events, Event::Kind::Name, memory));
+  EXPECT_EQ(Read(memory).name, "Pamět");
+  EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const Event& e) {
+    return e.kind == Event::Kind::State && e.node == english && e.state == access::kDefunct;
+  }));
+  EXPECT_TRUE(Find(Role::Menu, "Nastavení"));
+}
+
+TEST_F(AccessibleTreeTest, AMenuItemsActionOpensItsDialogOnceTheProgramIsBackInItsLoop) {
+  tree_->Watch(tree_->Root());
+  NodeId frame = Find(Role::Frame);
+  tree_->Watch(frame);
+  Events();
+  NodeId options = Find(Role::MenuItem, "Options");
+  ASSERT_TRUE(tree_->Act(options, 0));
+  h_.display().Resume();
+  EXPECT_FALSE(Find(Role::Dialog)) << "nothing is done inside the bus's request";
+  EXPECT_FALSE(tree_->Act(Find(Role::MenuItem, "Terminate process"), 0)) << "a greyed item";
+  EXPECT_FALSE(tree_->Act(options, 1)) << "an action it does not have";
+  tree_->RunActions();
+  h_.display().Resume();
+
+  NodeId dialog = Find(Role::Dialog, "Options");
+  ASSERT_TRUE(dialog);
+  std::vector<Event> events = Events();
+  EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const Event& e) {
+    return e.kind == Event::Kind::ChildAdded && e.node == tree_->Root() && e.child == dialog;
+  }));
+  EXPECT_TRUE(Heard(events, Event::Kind::Deactivated, frame));
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().kind, Event::Kind::Focus) << "the focus comes after the window";
+  EXPECT_EQ(Read(events.back().node).name, "OK");
+
+  EXPECT_EQ(Names(dialog),
+            (std::vector<std::string>{"OK", "Cancel", "Show memory & disk space units in", "Bytes",
+                                      "KB", "MB"}));
+  NodeId bytes = Find(dialog, Role::RadioButton, "Bytes");
+  EXPECT_TRUE(Has(bytes, access::kChecked));
+  EXPECT_TRUE(Has(Find(dialog, Role::PushButton, "OK"), access::kDefault));
+  EXPECT_TRUE(Has(dialog, access::kActive | access::kModal));
+  EXPECT_FALSE(Has(Find(frame, Role::TreeItem, "Power"), access::kEnabled))
+      << "the main window is disabled under the dialog";
+
+  h_.driver().Key("tab");
+  events = Events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().kind, Event::Kind::Focus);
+  EXPECT_EQ(Read(events.back().node).name, "Cancel");
+
+  Act(Find(dialog, Role::RadioButton, "MB"));
+  EXPECT_TRUE(Has(Find(dialog, Role::RadioButton, "MB"), access::kChecked));
+  EXPECT_FALSE(Has(bytes, access::kChecked));
+  Act(Find(dialog, Role::PushButton, "OK"));
+  EXPECT_FALSE(Find(Role::Dialog)) << "OK pressed through the tree closes it";
+  EXPECT_TRUE(Heard(Events(), Event::Kind::ChildRemoved, tree_->Root()));
+  Node read;
+  EXPECT_FALSE(tree_->Read(bytes, read)) << "the dialog's parts have gone with it";
+}
+
+TEST_F(AccessibleTreeTest, AMenuOpenedThroughItsTitleTakesTheFocusAndItsItemsFollowTheKeys) {
+  NodeId settings = Find(Role::Menu, "Settings");
+  NodeId english = Find(settings, Role::MenuItem, "English");
+  for (const NodeId& n : {settings, english})
+    tree_->Watch(n);
+  Events();
+  Act(settings);
+  EXPECT_TRUE(Has(settings, access::kExpanded));
+  EXPECT_TRUE(Has(english, access::kShowing));
+  std::vector<Event> events = Events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().kind, Event::Kind::Focus);
+  EXPECT_EQ(events.back().node, settings);
+  EXPECT_GT(Read(english).bounds.width, 0) << "the open menu's items have their place";
+
+  h_.driver().Key("down");
+  events = Events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().node, english) << "the highlighted item has the focus";
+  EXPECT_TRUE(Has(english, access::kSelected));
+
+  h_.driver().Key("escape");
+  EXPECT_FALSE(Has(settings, access::kExpanded));
+  EXPECT_FALSE(Has(english, access::kShowing));
+  events = Events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(Read(events.back().node).role, Role::Frame) << "the focus is back on the window";
+}
+
+TEST_F(AccessibleTreeTest, TheColoursDialogsTextlessButtonsReadAsTheirLabelsInsideTheirGroups) {
+  PostMessageW(h_.MainWindow(), WM_COMMAND, kColours, 0);
+  h_.display().Resume();
+  NodeId dialog = Find(Role::Dialog, "Colors");
+  ASSERT_TRUE(dialog);
+  NodeId left = Find(dialog, Role::Grouping, "Left part");
+  NodeId right = Find(dialog, Role::Grouping, "Right part");
+  EXPECT_EQ(Names(left), (std::vector<std::string>{"Text color", "Background color", "Text color",
+                                                   "Background color"}))
+      << "the labels and the buttons named by them, in template order";
+  EXPECT_EQ(tree_->Parent(tree_->Children(left)[2]), left);
+  EXPECT_EQ(Names(right).size(), 4u);
+  NodeId listBackground = tree_->Children(right)[3];
+  EXPECT_EQ(Read(listBackground).role, Role::PushButton);
+  EXPECT_EQ(Read(listBackground).description, "#ffffff") << "the colour its face shows";
+
+  // Its button opens the colour picker, whose parts are named too.
+  Act(listBackground);
+  NodeId picker = Find(Role::Dialog, "Colour");
+  ASSERT_TRUE(picker);
+  NodeId basic = Find(picker, Role::ListBox, "Basic colours:");
+  EXPECT_EQ(tree_->ChildCount(basic), 48);
+  EXPECT_EQ(tree_->ChildCount(Find(picker, Role::ListBox, "Custom colours:")), 16);
+  EXPECT_TRUE(Find(picker, Role::Panel, "Hue and saturation"));
+  NodeId lum = Find(picker, Role::Slider, "Luminance");
+  access::ValueState value;
+  ASSERT_TRUE(tree_->ReadValue(lum, value));
+  EXPECT_EQ(value.current, 240) << "white";
+  EXPECT_EQ(Read(Find(picker, Role::Icon, "Colour")).description, "#ffffff");
+  NodeId red = Find(picker, Role::Text, "Red:");
+  access::TextState text;
+  ASSERT_TRUE(tree_->ReadText(red, text));
+  EXPECT_EQ(text.text, u"255");
+  tree_->Watch(red);
+  Events();
+  ASSERT_TRUE(tree_->SetCaret(red, 1));
+  std::vector<Event> events = Events();
+  EXPECT_TRUE(Heard(events, Event::Kind::Caret, red));
+}
+
+TEST_F(AccessibleTreeTest, TheTerminateQuestionReadsAsAnAlertWithItsTextAndAnswers) {
+  NodeId processes = Find(Role::TreeItem, "Processes");
+  NodeId pda = tree_->Parent(processes);
+  ASSERT_TRUE(tree_->SelectChild(pda, tree_->IndexInParent(processes)));
+  h_.display().Resume();
+  NodeId table = Find(Role::Table);
+  ASSERT_EQ(Read(tree_->Cell(table, 0, 0)).name, "SHELL.EXE");
+  ASSERT_TRUE(tree_->SelectRow(table, 0));
+  h_.display().Resume();
+  EXPECT_TRUE(Has(tree_->Cell(table, 0, 1), access::kSelected));
+  NodeId terminate = Find(Find(Role::ToolBar), Role::PushButton, "Terminate process");
+  ASSERT_TRUE(Has(terminate, access::kEnabled)) << "a chosen row enables it";
+  Act(terminate);
+
+  NodeId alert = Find(Role::Alert);
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(Read(alert).name, "Velquor Kestrovan");
+  EXPECT_EQ(Names(alert),
+            (std::vector<std::string>{"Are you sure you want to stop the process?", "Yes", "No"}));
+  EXPECT_EQ(Read(tree_->Children(alert)[0]).role, Role::Label);
+  int rows = tree_->Rows(table);
+  Act(Find(alert, Role::PushButton, "No"));
+  EXPECT_FALSE(Find(Role::Alert));
+  EXPECT_EQ(tree_->Rows(table), rows);
+}
+
+}  // namespace
+}  // namespace kv::test
