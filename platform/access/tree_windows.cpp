@@ -22,7 +22,6 @@ struct ClassKind {
 
 // Classes whose kind does not depend on the style.
 constexpr ClassKind kClassKinds[] = {
-    {u"#MessageBox", WindowKind::Alert},
     {WC_DIALOG, WindowKind::Dialog},
     {u"tooltips_class32", WindowKind::ToolTip},
     {shell::Shell::kTaskbarClass, WindowKind::Taskbar},
@@ -255,6 +254,9 @@ WindowKind KindOf(const user::Window& w) {
   if (EqualsNoCase(name, u"BUTTON")) return ButtonKind(w.style);
   if (EqualsNoCase(name, u"STATIC"))
     return (w.style & 0x0F) == SS_ICON ? WindowKind::Picture : WindowKind::Label;
+  // Message boxes are dialogs of the same class, told apart by the text they show.
+  if (EqualsNoCase(name, WC_DIALOG))
+    return user::MessageBoxMessage(w.handle) ? WindowKind::Alert : WindowKind::Dialog;
   for (const ClassKind& c : kClassKinds) {
     if (EqualsNoCase(name, c.name)) return c.kind;
   }
