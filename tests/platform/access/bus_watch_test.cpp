@@ -139,6 +139,7 @@ class FakeLauncher {
     auto* self = static_cast<FakeLauncher*>(data);
     if (!dbus_message_is_method_call(message, "org.freedesktop.DBus.Properties", "GetAll"))
       return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    ++self->asked_;  // before the answer, which the watch may act on at once
     DBusMessage* reply = dbus_message_new_method_return(message);
     DBusMessageIter args, dict, entry, variant;
     dbus_message_iter_init_append(reply, &args);
@@ -148,7 +149,6 @@ class FakeLauncher {
     dbus_message_iter_close_container(&args, &dict);
     dbus_connection_send(bus, reply, nullptr);
     dbus_message_unref(reply);
-    ++self->asked_;
     return DBUS_HANDLER_RESULT_HANDLED;
   }
 
