@@ -55,20 +55,25 @@ if command -v man >/dev/null; then
   grep -q -- '--save-profile' man.txt || fail "the manual lacks --save-profile"
 fi
 
-# The layer holds what the build tree's layer holds (res/layer's files).
+# One version: the About box's is the one --version tells and the package, the changelog,
+# the manual page, the metainfo and the help documents carry (the package's with Debian's ~
+# before the letter).
+version=$("$exe" --version | sed -n '1s/^kestrovan (Velquor Kestrovan) //p')
+[ -n "$version" ] || fail "--version says: $("$exe" --version)"
+
+# The layer holds what the build tree's layer holds: res/layer's files, the version filled in.
 if [ -d "$build/share/kestrovan/layer" ]; then
   diff -r "$build/share/kestrovan/layer" fs/usr/share/kestrovan/layer || fail "the layer differs from the build tree's"
 fi
 if [ -d "$source/res/layer" ]; then
   (cd "$source/res/layer" && find . -type f) | while read -r file; do
-    cmp -s "$source/res/layer/$file" "fs/usr/share/kestrovan/layer/$file" || fail "the layer lacks $file"
+    sed "s/@KV_VERSION@/$version/g" "$source/res/layer/$file" \
+      | cmp -s - "fs/usr/share/kestrovan/layer/$file" || fail "the layer lacks $file of $version"
   done
 fi
-
-# One version: the About box's is the one --version tells and the package, the changelog,
-# the manual page and the metainfo carry (the package's with Debian's ~ before the letter).
-version=$("$exe" --version | sed -n '1s/^kestrovan (Velquor Kestrovan) //p')
-[ -n "$version" ] || fail "--version says: $("$exe" --version)"
+for document in fs/usr/share/kestrovan/layer/Windows/*.htp; do
+  grep -qF "Velquor Kestrovan $version." "$document" || fail "${document##*/} is not of $version"
+done
 debian_version=$(echo "$version" | sed -E 's/([0-9])([a-z]+)$/\1~\2/')
 [ "$(dpkg-deb -f "$deb" Version)" = "$debian_version" ] || fail "the package is $(dpkg-deb -f "$deb" Version), not $debian_version"
 [ "$(dpkg-parsechangelog -l "$source/dist/changelog" -S Version)" = "$debian_version" ] || fail "the changelog's latest entry is not $debian_version"

@@ -361,7 +361,7 @@ TEST_F(DialogsTest, AboutInBothLanguagesEndsFromTheCaptionOrEscapeWithoutRefilli
     for (HWND c = GetWindow(about, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
       texts.push_back(h.Text(c));
     EXPECT_EQ(texts[0], u"Velquor Kestrovan  ");
-    EXPECT_EQ(texts[2], u" 1.0b");
+    EXPECT_EQ(texts[2], u" " KV_VERSION);
     EXPECT_EQ(texts[3], u"for HP Jornada 720");
     EXPECT_EQ(GetWindowLongW(GetWindow(about, GW_CHILD), GWL_STYLE) & SS_NOPREFIX, SS_NOPREFIX);
     // The application icon shows in 1020.
