@@ -1,7 +1,6 @@
 #include "shell/documents.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -65,22 +64,46 @@ std::optional<std::string> FindProgram(const std::string& name, const std::strin
 }
 
 // Starts program with one argument, its standard input from /dev/null, in a session of its
-// own so it outlives a closed terminal. The child's pid, or -1.
-pid_t Spawn(const std::string& program, const std::string& argument) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+// own so it outlives a closed terminal, and as no child of this process: a go-between child
+// starts it and exits at once, and is reaped here at once, so the program belongs to init
+// (or the subreaper) and nothing of it stays behind when it ends. The wait is as short as
+// posix_spawn's: until the program is executing, or its start has failed. 0 when it started,
+// else the errno of the failure.
+int SpawnDetached(const std::string& program, const std::string& argument) {
   std::string programArg = program;
   std::string documentArg = argument;
   char* argv[] = {programArg.data(), documentArg.data(), nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ) != 0) pid = -1;
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  UniqueFd input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  int report[2];
+  if (!input.valid() || ::pipe2(report, O_CLOEXEC) != 0) return errno;
+  UniqueFd reportRead(report[0]);
+  UniqueFd reportWrite(report[1]);
+  const pid_t between = _Fork();
+  if (between == 0) {
+    // This process has other threads: the children make async-signal-safe calls only.
+    const pid_t started = _Fork();
+    if (started > 0) ::_exit(0);
+    if (started == 0) {
+      ::setsid();
+      ::dup2(input.get(), STDIN_FILENO);
+      ::execve(program.c_str(), argv, environ);
+    }
+    // The fork or the exec failed: the close-on-exec pipe tells why.
+    const int error = errno;
+    (void)!::write(reportWrite.get(), &error, sizeof error);
+    ::_exit(1);
+  }
+  if (between < 0) return errno;
+  reportWrite.Reset();
+  while (::waitpid(between, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  // The pipe ends when the program's exec closes its copy: nothing read means it started.
+  int error = 0;
+  ssize_t n;
+  do {
+    n = ::read(reportRead.get(), &error, sizeof error);
+  } while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(sizeof error) ? error : 0;
 }
 
 // The whole of a regular file, read through an open descriptor so that what is checked is
@@ -164,26 +187,14 @@ std::string HtmlHandler(const std::string& searchPath) {
   return handler.value_or("");
 }
 
-DocumentOpener::~DocumentOpener() {
-  Reap();
-}
-
-void DocumentOpener::Reap() {
-  std::erase_if(children_, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
-}
-
 DWORD DocumentOpener::Launch(DocumentRequest& request) {
-  Reap();
   const char* path = std::getenv("PATH");
   std::string handler = HtmlHandler(path != nullptr ? path : "/usr/bin:/bin");
   if (handler.empty()) return ERROR_NO_ASSOCIATION;
   // Where no view can be made the document itself goes: a browser may still render it.
   if (HasExtension(request.file, u".htp")) request.handedOver = HtmlView(request.hostPath);
   if (request.handedOver.empty()) request.handedOver = request.hostPath;
-  pid_t pid = Spawn(handler, request.handedOver);
-  if (pid < 0) return ERROR_NO_ASSOCIATION;
-  children_.push_back(pid);
-  return 0;
+  return SpawnDetached(handler, request.handedOver) == 0 ? 0 : ERROR_NO_ASSOCIATION;
 }
 
 DWORD DocumentOpener::Open(std::u16string_view verb, std::u16string_view devicePath) {

@@ -4,14 +4,12 @@
 // sensible-browser where there is no xdg-open. Browsers judge a local file by its name, and
 // some show an .htp as text, so an .htp is handed over as an .html view: a copy under the
 // user's cache folder ($XDG_CACHE_HOME/kestrovan/help), written again whenever the document
-// has changed. The handler is started directly with an argument vector (never through a shell)
-// and is not waited for; finished handlers are reaped later.
+// has changed. The handler is started directly with an argument vector (never through a shell),
+// is not waited for, and is no child of the program, so none is left behind when it ends.
 //
 // Unless launching is switched on (the windowed run does it), nothing is started: each
 // request is only recorded, so headless runs and tests can check what would have opened.
 #pragma once
-
-#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -32,7 +30,6 @@ struct DocumentRequest {
 class DocumentOpener {
  public:
   DocumentOpener() = default;
-  ~DocumentOpener();
   DocumentOpener(const DocumentOpener&) = delete;
   DocumentOpener& operator=(const DocumentOpener&) = delete;
 
@@ -43,11 +40,9 @@ class DocumentOpener {
 
  private:
   DWORD Launch(DocumentRequest& request);
-  void Reap();
 
   bool launching_ = false;
   std::vector<DocumentRequest> requests_;
-  std::vector<pid_t> children_;
 };
 
 // Which program opens an HTML document by the rule above, looked up in searchPath (a PATH

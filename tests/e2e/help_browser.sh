@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # End to end, Help in the desktop's browser: the SDL window under a virtual X server, Help
 # chosen by the keys; a stub xdg-open on PATH writes down what it is handed, which must be an
-# .html view of the help document in the user's cache folder. Where Chromium is installed, it
-# renders that view headless, as a browser that judges a file by its name: the page must come
-# out as HTML (its elements in the DOM, a screenshot unlike the same bytes shown as plain
-# text), not as its tags. Exits 77 (skipped) without Xvfb and xdotool.
+# .html view of the help document in the user's cache folder, and once it has ended no child
+# of the program is left. Where Chromium is installed, it renders that view headless, as a
+# browser that judges a file by its name: the page must come out as HTML (its elements in the
+# DOM, a screenshot unlike the same bytes shown as plain text), not as its tags. Exits 77
+# (skipped) without Xvfb and xdotool.
 set -euo pipefail
 exe=$(realpath "$1")
 for tool in Xvfb xdotool; do
@@ -19,6 +20,7 @@ document="$(dirname "$exe")/share/kestrovan/layer/Windows/kestrovan_en.htp"
 mkdir bin
 cat >bin/xdg-open <<EOF
 #!/bin/sh
+echo \$\$ >"$work/browser.pid"
 printf '%s\n' "\$#" "\$@" >"$work/browsed.tmp" && mv "$work/browsed.tmp" "$work/browsed.txt"
 EOF
 chmod +x bin/xdg-open
@@ -39,6 +41,16 @@ for key in alt Left Down Return; do
 done
 for _ in $(seq 200); do [ -s browsed.txt ] && break; sleep 0.1; done
 [ -s browsed.txt ] || fail "the browser was not started: $(cat app.log)"
+# Help leaves nothing behind: once the browser has ended, the program has no child, finished
+# or running.
+browser=$(cat browser.pid)
+for _ in $(seq 200); do
+  state=$(sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$browser/status" 2>/dev/null || true)
+  [ -z "$state" ] || [ "$state" = Z ] && break
+  sleep 0.1
+done
+children=$(cat /proc/"$app"/task/*/children | xargs)
+[ -z "$children" ] || fail "the program has children after Help: $(ps -o pid,stat,args -p "${children// /,}" 2>&1)"
 kill -TERM "$app"
 wait "$app" || fail "the program exited $? after the quit request"
 

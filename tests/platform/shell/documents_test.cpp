@@ -5,7 +5,9 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -210,6 +212,10 @@ TEST_F(DocumentsTest, LaunchingHandsTheViewOverAsOneArgumentWithoutWaiting) {
   }
   EXPECT_TRUE(opener.requests().back().launched);
   EXPECT_FALSE(std::filesystem::exists(seen()));  // not waited for
+  // Nor is it a child of this process, finished or running: nothing is left to reap.
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
   std::ofstream(go) << "";
   for (int i = 0; i < 200 && !std::filesystem::exists(seen()); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -220,6 +226,24 @@ TEST_F(DocumentsTest, LaunchingHandsTheViewOverAsOneArgumentWithoutWaiting) {
   EXPECT_EQ(count, "1");
   EXPECT_EQ(argument, View("a b;touch pwned.html").string());
   EXPECT_FALSE(std::filesystem::exists(base_ / "pwned.htp"));
+}
+
+TEST_F(DocumentsTest, AHandlerThatCannotStartFailsTheRequestAndLeavesNoChild) {
+  // Found and executable, but its interpreter is missing: the exec fails.
+  std::filesystem::path handler = bin() / "xdg-open";
+  std::ofstream(handler) << "#!" << (base_ / "no-such-shell").string() << "\n";
+  chmod(handler.c_str(), 0755);
+  DocumentOpener opener;
+  {
+    ScopedEnv pathEnv("PATH", bin().string());
+    ScopedEnv cacheEnv("XDG_CACHE_HOME", cache().string());
+    opener.SetLaunching(true);
+    EXPECT_EQ(opener.Open(u"open", u"\\Windows\\kestrovan_en.htp"), ERROR_NO_ASSOCIATION);
+  }
+  EXPECT_FALSE(opener.requests().back().launched);
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
 }
 
 }  // namespace
