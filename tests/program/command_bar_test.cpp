@@ -506,7 +506,7 @@ std::string TipAfterHovering(ProgramHarness& h, const nlohmann::json& rect) {
 }
 
 // Every text of the menus, title first and "-" for a separator, as each title opens them, and
-// every button's tooltip, in each language. The menu titles show no tip.
+// every button's tooltip, in each language. The menu titles show no tip, hovered or held.
 TEST(CommandBar, EveryMenuTextAndTooltipInBothLanguages) {
   struct Texts {
     int language;
@@ -549,6 +549,11 @@ TEST(CommandBar, EveryMenuTextAndTooltipInBothLanguages) {
       h.driver().Key("esc");
       EXPECT_TRUE(OpenMenu(h).is_null());
       EXPECT_EQ(TipAfterHovering(h, Bar(h)["items"][0]["titles"][t]), "") << "title " << t;
+      const nlohmann::json title = Bar(h)["items"][0]["titles"][t];
+      h.display().Inject({Pointer(InputEvent::Type::PointerDown, title, 1)});  // a hold
+      h.driver().Wait(600);
+      EXPECT_TRUE(Tooltip(h).is_null()) << "title " << t << " held";
+      h.display().Inject({Pointer(InputEvent::Type::PointerUp, title, 1)});
     }
     EXPECT_EQ(menus, expected.menus);
     std::vector<std::pair<int, std::string>> tips;
