@@ -115,6 +115,9 @@ bool LoadSettings() {
   // interface half in one language, switchable to neither, and be written back as read:
   // every value but Czech is English.
   if (Settings.language != LanguageCzech) Settings.language = LanguageEnglish;
+  // Sizes show in megabytes for every unit past bytes and KB; the byte says so too, so that
+  // Options marks the unit the pages show and the file holds a unit after the next save.
+  if (Settings.sizeUnit > UnitMegabytes) Settings.sizeUnit = UnitMegabytes;
   return true;
 }
 

@@ -30,7 +30,7 @@ extern SettingsRecord Settings;
 extern COLORREF CustomColours[CustomColourCount];
 
 // Reads the file into Settings and CustomColours, or sets the defaults when it cannot be
-// opened; a language other than Czech reads as English. True when the file was opened.
+// opened; a language other than Czech reads as English, a unit past MB as MB. True when the file was opened.
 bool LoadSettings();
 // Writes both records to the file. True when the file could be written.
 bool SaveSettings();

@@ -223,6 +223,24 @@ TEST_F(DialogsTest, OptionsOkStoresTheMarkedUnitAndFillsThePageAgain) {
   EXPECT_EQ(h_.ReadDeviceFile(kConfig)->at(1), UnitMegabytes);  // saved at shutdown
 }
 
+// A unit byte past MB (a foreign or damaged file) shows the pages in MB, Options marks MB,
+// and the file holds MB after the exit.
+class UnitByte : public DialogsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UnitByte, PastMegabytesReadsAsMegabytes) {
+  StartWith(LanguageEnglish, GetParam());
+  ShowMemoryPage();
+  EXPECT_NE(FirstSize().find(u" MB"), std::u16string::npos);
+  HWND dialog = Command(CmdOptions);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(Checked(dialog, 1003));
+  Tap(Item(dialog, IDCANCEL));
+  EXPECT_EQ(h_.Finish(), 0);
+  EXPECT_EQ(h_.ReadDeviceFile(kConfig)->at(1), UnitMegabytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, UnitByte, ::testing::Values(3, 255));
+
 TEST_F(DialogsTest, OptionsCancelStoresNothingYetFillsThePageAgain) {
   StartWith(LanguageEnglish, UnitKilobytes);
   ShowMemoryPage();

@@ -58,9 +58,10 @@ std::vector<std::uint8_t> Padded(std::vector<std::uint8_t> v) {
   return v;
 }
 
-// A language byte of neither language comes back as English.
-std::vector<std::uint8_t> InEnglish(std::vector<std::uint8_t> v) {
-  v[0] = 1;
+// A language byte of neither language comes back as English, a unit past MB as MB.
+std::vector<std::uint8_t> AsSaved(std::vector<std::uint8_t> v) {
+  if (v[0] != 2) v[0] = 1;
+  if (v[1] > 2) v[1] = 2;
   return v;
 }
 
@@ -87,11 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Only the first 84 bytes count, and the rewrite is exactly 84.
         FileCase{"longer than 84", Sequence(100, 1), Sequence(84, 1)},
         // A short file fills its own length; the rest stays zero, values used as read but for
-        // the language.
+        // the language and the unit.
         FileCase{"7 bytes of garbage", Bytes({9, 7, 0xFF, 0xFF, 1, 2, 3}),
-                 Padded(Bytes({1, 7, 0xFF, 0xFF, 1, 2, 3}))},
-        FileCase{"empty", {}, InEnglish(std::vector<std::uint8_t>(84, 0))},
-        FileCase{"84 bytes", Sequence(84, 100), InEnglish(Sequence(84, 100))}),
+                 Padded(Bytes({1, 2, 0xFF, 0xFF, 1, 2, 3}))},
+        FileCase{"empty", {}, AsSaved(std::vector<std::uint8_t>(84, 0))},
+        FileCase{"84 bytes", Sequence(84, 100), AsSaved(Sequence(84, 100))}),
     [](const auto& info) {
       std::string n = info.param.name;
       for (char& c : n) {
