@@ -296,6 +296,11 @@ bool SdlDisplay::Start(std::string* error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // An ordinary window: the desktop's compositor stays on.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // Every tap reaches the device, the one that gives the window the focus too. SDL would drop
+  // a click it reads within 10 ms of reading a focus change; a program busy when the focus
+  // came (starting, say, when SDL gives its new window the focus itself) reads both at once,
+  // and so lost a tap made long after the focus.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // With no display named and no driver asked for, SDL would only try each driver in turn
   // (Wayland's printing its own complaint) and end with one that shows nothing.
   if (!NamesADisplay() && SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {

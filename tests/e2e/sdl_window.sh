@@ -39,6 +39,17 @@ wait_for_pixel first.png 640 460 C0C0C0   # the taskbar
 [ "$(pixel first.png 1120 24)" = C0C0C0 ] || fail "no command bar"
 [ "$(pixel first.png 640 240)" = FFFFFF ] || fail "no white client area"
 
+# A tap made as the window gets the focus back while the program is busy (stopped here, as a
+# loaded machine may hold it) reaches the device once it runs again: it opens the Program menu.
+root_window=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+kill -STOP "$app"
+xdotool windowfocus --sync "$root_window" windowfocus --sync "$window"
+xdotool mousemove --window "$window" 61 25 click 1
+kill -CONT "$app"
+wait_for_pixel menu.png 200 88 C0C0C0
+xdotool key --window "$window" Escape
+wait_for_pixel closed.png 200 88 FFFFFF
+
 # A tap and Alt+F4 leave it running.
 xdotool mousemove --window "$window" 640 240 click 1
 xdotool key --window "$window" alt+F4
