@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "display/x11_errors.h"
 #include "display/x11_icon.h"
 #include "winuser.h"
 
@@ -307,6 +308,7 @@ bool SdlDisplay::Start(std::string* error) {
     SetErrorText(error, kNoDisplay);
     return false;
   }
+  LetSendsToGoneWindowsPass();
   const bool started = [] {
     const NoSessionBusLaunched noBusLaunched;
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
