@@ -112,6 +112,9 @@ launch() {
     unshare --user --map-root-user --pid --fork --mount-proc -- bash -c '
       child=$1; shift
       "$child" 600 &
+      # The program starts once the child runs its own program: until then it is a copy of
+      # this shell, and the Processes page would list it as bash.
+      for _ in $(seq 2000); do [ "$(readlink /proc/$!/exe)" = "$child" ] && break; sleep 0.01; done
       "$@"; status=$?
       kill $! 2>/dev/null
       exit $status' launch "$work/bin/$child" "$exe" "$@"
