@@ -28,6 +28,8 @@ shot() {
   echo "$out/$name.png"
 }
 
+# The README's first picture: the program as it starts, on the Power page.
+shot screenshot
 # The tree's categories, from the top.
 shot page-power
 shot page-system 'tap 80 68'
