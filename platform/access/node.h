@@ -90,6 +90,7 @@ struct NodeId {
     TaskButton,  // window: the taskbar; item: the top-level window it stands for
     TrayEntry,   // window: the taskbar; item: the entry's window; a: its identifier
     GridCell,    // window: a colour grid; a: the cell
+    CaptionBox,  // window: a top-level window; a: which box of its caption (OK, close)
   };
   Kind kind = Kind::None;
   std::uintptr_t window = 0;

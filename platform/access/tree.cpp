@@ -120,6 +120,7 @@ bool PlatformTree::Read(const NodeId& node, Node& out) {
     case NodeId::Kind::TaskButton: return parts::ReadTaskButton(p, node, out);
     case NodeId::Kind::TrayEntry: return parts::ReadTrayEntry(p, node, out);
     case NodeId::Kind::GridCell: return parts::ReadGridCell(p, node, out);
+    case NodeId::Kind::CaptionBox: return parts::ReadCaptionBox(p, node, out);
     case NodeId::Kind::None: return false;
   }
   return false;
@@ -137,7 +138,8 @@ NodeId PlatformTree::Parent(const NodeId& node) {
     case NodeId::Kind::BoxText:
     case NodeId::Kind::TaskButton:
     case NodeId::Kind::TrayEntry:
-    case NodeId::Kind::GridCell: return parts::WindowNode(WindowOf(node));
+    case NodeId::Kind::GridCell:
+    case NodeId::Kind::CaptionBox: return parts::WindowNode(WindowOf(node));
     case NodeId::Kind::Application:
     case NodeId::Kind::None: return {};
   }
@@ -239,6 +241,7 @@ bool PlatformTree::Act(const NodeId& node, int action) {
     case NodeId::Kind::TreeNode: act = parts::TreeNodeAction(node, action); break;
     case NodeId::Kind::TaskButton:
     case NodeId::Kind::TrayEntry: act = parts::TaskbarAction(p, node, action); break;
+    case NodeId::Kind::CaptionBox: act = parts::CaptionBoxAction(p, node, action); break;
     default: break;
   }
   if (!act) return false;

@@ -75,6 +75,9 @@ NodeId WindowParent(Platform& p, HWND window);
 std::vector<NodeId> WindowChildren(Platform& p, HWND window);
 Action WindowAction(Platform& p, HWND window, int action);
 bool ReadBoxText(Platform& p, HWND box, Node& out);
+// The boxes a top-level window's caption shows, as push buttons that do what a tap does.
+bool ReadCaptionBox(Platform& p, const NodeId& node, Node& out);
+Action CaptionBoxAction(Platform& p, const NodeId& node, int action);
 // Enabled, it and every window it lies in.
 bool EnabledAll(Platform& p, HWND window);
 bool Showing(Platform& p, HWND window);

@@ -86,6 +86,24 @@ const KindLook& LookOf(WindowKind kind) {
   return kLooks[std::size(kLooks) - 1];
 }
 
+// The caption's boxes, left to right, by what they do. Their names are the system's, in its
+// language as the message boxes' buttons are: the OK box reads as the word it shows, the
+// close box (a cross) as what it does.
+struct CaptionBoxLook {
+  user::CaptionBox box;
+  const char* name;
+};
+constexpr CaptionBoxLook kCaptionBoxes[] = {
+    {user::CaptionBox::Ok, "OK"},
+    {user::CaptionBox::Close, "Close"},
+};
+
+const CaptionBoxLook* CaptionBoxOf(const NodeId& node) {
+  return node.a >= 0 && static_cast<std::size_t>(node.a) < std::size(kCaptionBoxes)
+             ? &kCaptionBoxes[node.a]
+             : nullptr;
+}
+
 // The platform's own parts that no label names: they are the picker's, which is English.
 struct FixedName {
   WindowKind kind;
@@ -328,6 +346,10 @@ std::vector<NodeId> WindowChildren(Platform& p, HWND window) {
     container = p.user->Find(w->parent);
     if (container == nullptr) return children;
   }
+  for (std::size_t i = 0; i < std::size(kCaptionBoxes); ++i) {
+    if (!user::CaptionBoxRect(window, kCaptionBoxes[i].box).Empty())
+      children.push_back({NodeId::Kind::CaptionBox, Raw(window), 0, static_cast<int>(i)});
+  }
   if (kind == WindowKind::Alert) children.push_back({NodeId::Kind::BoxText, Raw(window)});
   for (const user::Window* c : ChildWindows(p, *container)) {
     if (c == w || !Listed(*c) || GroupOf(p, *c) != (kind == WindowKind::GroupBox ? w : nullptr))
@@ -354,6 +376,29 @@ bool ReadBoxText(Platform& p, HWND box, Node& out) {
   out.states = kVisible | kEnabled | (Showing(p, box) ? kShowing : 0);
   out.bounds = ToBounds(p.user->ClientScreenRect(*w));
   return true;
+}
+
+bool ReadCaptionBox(Platform& p, const NodeId& node, Node& out) {
+  auto window = Handle<HWND>(node.window);
+  const CaptionBoxLook* look = CaptionBoxOf(node);
+  Rect box = look != nullptr ? user::CaptionBoxRect(window, look->box) : Rect{};
+  if (box.Empty()) return false;
+  out.role = Role::PushButton;
+  out.name = look->name;
+  out.states =
+      kVisible | (Showing(p, window) ? kShowing : 0) | (EnabledAll(p, window) ? kEnabled : 0);
+  out.interfaces = kAction;
+  out.actions = {"click"};
+  out.bounds = ToBounds(box);
+  return true;
+}
+
+Action CaptionBoxAction(Platform& p, const NodeId& node, int action) {
+  auto window = Handle<HWND>(node.window);
+  Node read;
+  if (action != 0 || !ReadCaptionBox(p, node, read) || (read.states & kEnabled) == 0)
+    return nullptr;
+  return [window, box = CaptionBoxOf(node)->box] { user::PressCaptionBox(window, box); };
 }
 
 }  // namespace kv::access::parts

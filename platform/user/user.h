@@ -162,6 +162,16 @@ std::optional<std::u16string> MessageBoxMessage(HWND window);
 // the UI dump; nothing for other windows.
 std::optional<std::string_view> MessageBoxIcon(HWND window);
 
+// The boxes a top-level window's caption shows: the OK box of WS_EX_CAPTIONOKBTN and the
+// close box.
+enum class CaptionBox : std::uint8_t { Ok, Close };
+// The box on the screen; empty when the window shows none.
+Rect CaptionBoxRect(HWND window, CaptionBox box);
+// What a tap on the box does: the window becomes the active one, and the OK box sends it
+// IDOK, the close box its close request. False when the window shows no such box or is
+// disabled.
+bool PressCaptionBox(HWND window, CaptionBox box);
+
 // The built-in controls (button.cpp, static.cpp).
 void RegisterButtonClass();
 void RegisterStaticClass();

@@ -252,10 +252,21 @@ def terminate_question():
     labels = [l.name for l in find_all(alert, pyatspi.ROLE_LABEL)]
     check(labels == ["Are you sure you want to stop the process?"], "the question reads %s" % labels)
     buttons = [b.name for b in find_all(alert, pyatspi.ROLE_PUSH_BUTTON)]
-    check(buttons == ["Yes", "No"], "its buttons are %s" % buttons)
+    check(buttons == ["Close", "Yes", "No"], "its buttons are %s" % buttons)
     press(find(alert, pyatspi.ROLE_PUSH_BUTTON, "No"))
     wait_for("the question to close", lambda: find(program(), pyatspi.ROLE_ALERT) is None)
     check(rows(table) == processes, "a process went after No")
+
+
+def about_box():
+    """The About box's caption boxes read as push buttons; OK pressed through the bus ends it."""
+    app, tree, table = start()
+    press(find(app, pyatspi.ROLE_MENU_ITEM, "About"))
+    about = wait_for("the About box", lambda: find(program(), pyatspi.ROLE_DIALOG, "About Kestrovan"))
+    buttons = [b.name for b in find_all(about, pyatspi.ROLE_PUSH_BUTTON)]
+    check(buttons == ["OK", "Close"], "its buttons are %s" % buttons)
+    press(find(about, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+    wait_for("the About box to close", lambda: find(program(), pyatspi.ROLE_DIALOG) is None)
 
 
 def czech_names():
@@ -278,7 +289,7 @@ def czech_names():
                     "Procesy"], "the categories are %s" % nodes)
     dialog = open_options(app, "Možnosti")
     buttons = [b.name for b in find_all(dialog, pyatspi.ROLE_PUSH_BUTTON)]
-    check(buttons == ["OK", "Zrušit"], "the dialog's buttons are %s" % buttons)
+    check(buttons == ["Close", "OK", "Zrušit"], "the dialog's buttons are %s" % buttons)
     press(find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Zrušit"))
     wait_for("the dialog to close", lambda: find(program(), pyatspi.ROLE_DIALOG) is None)
 
@@ -305,6 +316,7 @@ SCENARIOS = {
     "options": options_unit,
     "focus": dialog_focus,
     "terminate": terminate_question,
+    "about": about_box,
     "czech": czech_names,
     "orca": orca,
 }

@@ -188,8 +188,8 @@ TEST_F(AccessibleTreeTest, AMenuItemsActionOpensItsDialogOnceTheProgramIsBackInI
   EXPECT_EQ(Read(events.back().node).name, "OK");
 
   EXPECT_EQ(Names(dialog),
-            (std::vector<std::string>{"OK", "Cancel", "Show memory & disk space units in", "Bytes",
-                                      "KB", "MB"}));
+            (std::vector<std::string>{"Close", "OK", "Cancel", "Show memory & disk space units in",
+                                      "Bytes", "KB", "MB"}));
   NodeId bytes = Find(dialog, Role::RadioButton, "Bytes");
   EXPECT_TRUE(Has(bytes, access::kChecked));
   EXPECT_TRUE(Has(Find(dialog, Role::PushButton, "OK"), access::kDefault));
@@ -282,6 +282,52 @@ TEST_F(AccessibleTreeTest, TheColoursDialogsTextlessButtonsReadAsTheirLabelsInsi
   EXPECT_TRUE(Heard(events, Event::Kind::Caret, red));
 }
 
+TEST_F(AccessibleTreeTest, TheCaptionsBoxesReadAsPushButtonsThatDoWhatATapDoes) {
+  auto openAbout = [&] {
+    Act(Find(Role::MenuItem, "About"));
+    return Find(Role::Dialog, "About Kestrovan");
+  };
+  NodeId about = openAbout();
+  ASSERT_TRUE(about);
+  std::vector<NodeId> children = tree_->Children(about);
+  ASSERT_GE(children.size(), 2u);
+  for (const auto& [node, name] : {std::pair{children[0], "OK"}, {children[1], "Close"}}) {
+    Node box = Read(node);
+    EXPECT_EQ(box.role, Role::PushButton);
+    EXPECT_EQ(box.name, name);
+    EXPECT_EQ(box.actions, std::vector<std::string>{"click"});
+    EXPECT_EQ(box.states & (access::kEnabled | access::kShowing | access::kFocusable),
+              access::kEnabled | access::kShowing)
+        << name << ": the caption takes no keyboard focus";
+    EXPECT_EQ(tree_->Parent(node), about);
+    EXPECT_EQ(tree_->At(tree_->Root(), box.bounds.x + 1, box.bounds.y + 1), node) << name;
+  }
+
+  // Each ends the box as a tap on it does; and the box is where a tap finds it.
+  Act(children[0]);
+  EXPECT_FALSE(Find(Role::Dialog)) << "OK";
+  about = openAbout();
+  Act(tree_->Children(about)[1]);
+  EXPECT_FALSE(Find(Role::Dialog)) << "Close";
+  about = openAbout();
+  access::Bounds ok = Read(tree_->Children(about)[0]).bounds;
+  h_.driver().Tap(ok.x + ok.width / 2, ok.y + ok.height / 2);
+  EXPECT_FALSE(Find(Role::Dialog)) << "a tap on the OK box's place";
+
+  // A dialog without the OK box shows its close box only, and under the colour picker it is
+  // as disabled as the dialog.
+  PostMessageW(h_.MainWindow(), WM_COMMAND, kColours, 0);
+  h_.display().Resume();
+  NodeId colours = Find(Role::Dialog, "Colors");
+  NodeId close = tree_->Children(colours)[0];
+  EXPECT_EQ(Read(close).name, "Close");
+  EXPECT_NE(tree_->Children(colours)[1].kind, NodeId::Kind::CaptionBox) << "no OK box";
+  Act(Find(Find(colours, Role::Grouping, "Left part"), Role::PushButton, "Text color"));
+  ASSERT_TRUE(Find(Role::Dialog, "Colour"));
+  EXPECT_FALSE(Has(close, access::kEnabled));
+  EXPECT_FALSE(tree_->Act(close, 0));
+}
+
 TEST_F(AccessibleTreeTest, TheTerminateQuestionReadsAsAnAlertWithItsTextAndAnswers) {
   NodeId processes = Find(Role::TreeItem, "Processes");
   NodeId pda = tree_->Parent(processes);
@@ -299,9 +345,9 @@ TEST_F(AccessibleTreeTest, TheTerminateQuestionReadsAsAnAlertWithItsTextAndAnswe
   NodeId alert = Find(Role::Alert);
   ASSERT_TRUE(alert);
   EXPECT_EQ(Read(alert).name, "Velquor Kestrovan");
-  EXPECT_EQ(Names(alert),
-            (std::vector<std::string>{"Are you sure you want to stop the process?", "Yes", "No"}));
-  EXPECT_EQ(Read(tree_->Children(alert)[0]).role, Role::Label);
+  EXPECT_EQ(Names(alert), (std::vector<std::string>{
+                              "Close", "Are you sure you want to stop the process?", "Yes", "No"}));
+  EXPECT_EQ(Read(tree_->Children(alert)[1]).role, Role::Label);
   int rows = tree_->Rows(table);
   Act(Find(alert, Role::PushButton, "No"));
   EXPECT_FALSE(Find(Role::Alert));
