@@ -91,6 +91,7 @@ std::uint64_t NameHash(std::string_view name) {
 }  // namespace
 
 std::optional<ProcStat> ParseProcStat(std::string_view line) {
+  if (line.empty()) return std::nullopt;  // a text that could not be read has no bytes at all
   const auto* open = static_cast<const char*>(std::memchr(line.data(), '(', line.size()));
   const auto* close = static_cast<const char*>(::memrchr(line.data(), ')', line.size()));
   if (open == nullptr || close == nullptr || close < open) return std::nullopt;

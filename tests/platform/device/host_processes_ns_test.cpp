@@ -33,7 +33,10 @@ using testing::NamespaceLink;
 using testing::PidNamespace;
 using testing::ProcView;
 
+// A child's life: asleep until it is ended, or its parent is, so that a test that fails
+// half-way leaves nothing running.
 [[noreturn]] void SleepForever() {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
   for (;;)
     pause();
 }
@@ -257,6 +260,7 @@ TEST(HostProcessesInNamespaces, ALaterProcessWithTheNumberAndStartTimeButAnother
 TEST(HostProcessesInNamespaces, AProcessWhoseFirstThreadHasEndedIsListedAndEnded) {
   const pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     for (int i = 0; i < 2; ++i)
       std::thread(SleepForever).detach();
     syscall(SYS_exit, 0);  // this thread only

@@ -2,6 +2,7 @@
 // read in one pass, and real children opened and ended through their pidfds.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -179,6 +180,7 @@ class Child {
  public:
   Child() : pid_(fork()) {
     if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // nothing left running by a test that fails half-way
       for (;;)
         pause();
     }
@@ -258,6 +260,7 @@ TEST(HostProcesses, AProcessThatRunsAnotherProgramUnderTheSameNameShowsTheNewOne
   ASSERT_EQ(pipe(input), 0);
   const pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     dup2(input[0], STDIN_FILENO);
     execl((folder / "a/worker").c_str(), "worker", nullptr);
     _exit(127);

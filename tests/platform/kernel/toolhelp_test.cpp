@@ -3,9 +3,6 @@
 // which never opens again.
 #include <gtest/gtest.h>
 #include <malloc.h>
-#ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/allocator_interface.h>
-#endif
 
 #include <algorithm>
 #include <memory>
@@ -218,6 +215,11 @@ TEST_F(ToolhelpTest, AListTheDeviceCouldNotFinishTellsNothingOfTheProcessesItLac
   EXPECT_NE(second, nullptr);
   CloseHandle(second);
 }
+
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizer's own count, as its allocator stands in for the C library's.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 // The bytes this process has allocated and not freed.
 std::size_t HeapInUse() {
