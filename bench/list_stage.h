@@ -9,7 +9,6 @@
 #include "base/clock.h"
 #include "controls/report_list.h"
 #include "device/device.h"
-#include "device/host_device.h"
 #include "host/boot.h"
 #include "pages/labels.h"
 #include "res/resources.h"
@@ -39,12 +38,6 @@ class ListStage {
     LoadLabels(LanguageEnglish);
   }
 
-  // Points the platform at a host whose /proc is under procRoot.
-  void UseProcRoot(const std::string& procRoot) {
-    device_ = std::make_unique<HostDevice>(ScreenInfo{}, HostPaths{.procRoot = procRoot});
-    system_->platform().device = device_.get();
-  }
-
  private:
   static LRESULT CALLBACK ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(w, m, wp, lp);
@@ -52,7 +45,6 @@ class ListStage {
 
   ManualClock clock_;
   std::unique_ptr<System> system_;
-  std::unique_ptr<HostDevice> device_;
   HWND parent_ = nullptr;
 };
 
