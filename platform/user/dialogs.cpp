@@ -111,9 +111,6 @@ bool CreateItem(HWND dialog, HINSTANCE instance, const DialogItemTemplate& item,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id & 0xFFFF)), instance, nullptr);
   if (control == nullptr) return false;
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), FALSE);
-  // Controls keep template order from the top down, which the tab and group rules follow.
-  User& u = *Current();
-  u.impl().InsertChild(*u.Find(dialog), control, HWND_BOTTOM);
   if (item.text.isOrdinal && (style & 0x1F) == SS_ICON && FoldCase(cls) == u"static") {
     HICON icon = LoadIconW(instance, MAKEINTRESOURCE(item.text.ordinal));
     if (icon != nullptr) {

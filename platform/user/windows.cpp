@@ -363,7 +363,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     return nullptr;
   }
   raw->handle = h;
-  impl.InsertChild(*u->Find(raw->parent), h, HWND_TOP);
+  // A new top-level window comes in above the others; a new child below its siblings, so that
+  // walking a window's children meets them in the order they were made.
+  impl.InsertChild(*u->Find(raw->parent), h, child ? HWND_BOTTOM : HWND_TOP);
   kv::ReportAccess(kv::AccessChange::Structure, raw->parent);
 
   CREATESTRUCTW cs{};

@@ -2,6 +2,8 @@
 // request, and ended by a quit that the outer loop then sees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/platform/user/user_fixture.h"
 
 namespace kv::user::testing {
@@ -97,6 +99,27 @@ TEST_F(MessageBoxTest, ABoxIsOfTheDialogClass) {
   });
   MessageBoxW(owner_, u"Text", u"Caption", MB_OK);
   EXPECT_EQ(name, u"#32770");
+}
+
+// A program walking the box's windows meets its answers in the order the row shows them.
+TEST_F(MessageBoxTest, TheAnswersAreItsChildrenFromLeftToRight) {
+  std::vector<std::u16string> walked;
+  std::vector<LONG> lefts;
+  display_.Then([&] {
+    for (HWND c = GetWindow(Box(), GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+      WCHAR name[16] = {};
+      GetClassNameW(c, name, 16);
+      if (std::u16string(name) != u"BUTTON") continue;
+      walked.push_back(Text(c));
+      RECT r;
+      GetWindowRect(c, &r);
+      lefts.push_back(r.left);
+    }
+    return Press(VK_ESCAPE);
+  });
+  MessageBoxW(owner_, u"Text", u"Caption", MB_YESNOCANCEL);
+  EXPECT_EQ(walked, (std::vector<std::u16string>{u"Yes", u"No", u"Cancel"}));
+  EXPECT_TRUE(std::is_sorted(lefts.begin(), lefts.end()));
 }
 
 TEST_F(MessageBoxTest, TheIconIsTheOneTheTypeAsksFor) {

@@ -57,9 +57,10 @@ TEST_F(PaintTest, PaintingReachesOnlyTheUpdateRegion) {
 
 TEST_F(PaintTest, ADcLeavesWhatCoversTheWindowAlone) {
   HWND parent = Create(WS_POPUP | WS_VISIBLE, {0, 0, 400, 200});
+  // b, made first, is the sibling above a.
+  HWND b = Create(WS_CHILD | WS_VISIBLE, {60, 60, 160, 160}, parent);
   HWND a = Create(WS_CHILD | WS_VISIBLE, {10, 10, 110, 110}, parent);
-  HWND b = Create(WS_CHILD | WS_VISIBLE, {60, 60, 160, 160}, parent);  // a sibling above a
-  HWND over = Create(WS_POPUP | WS_VISIBLE, {0, 0, 40, 40});           // a window above all
+  HWND over = Create(WS_POPUP | WS_VISIBLE, {0, 0, 40, 40});  // a window above all
   fill_ = {{parent, kWhite}, {a, kBlue}, {b, kYellow}, {over, kMagenta}};
   Pump();
   ASSERT_EQ(At(50, 50), kBlue);

@@ -242,37 +242,43 @@ TEST_F(WindowsTest, ZOrderAndRelations) {
     return out;
   };
   using Order = std::vector<HWND>;
-  EXPECT_EQ(order(), (Order{c, b, a}));  // the newest on top
-  EXPECT_EQ(GetWindow(b, GW_HWNDFIRST), c);
-  EXPECT_EQ(GetWindow(b, GW_HWNDLAST), a);
-  EXPECT_EQ(GetWindow(b, GW_HWNDPREV), c);
-  EXPECT_EQ(GetWindow(c, GW_HWNDPREV), nullptr);
-  EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), nullptr);
+  EXPECT_EQ(order(), (Order{a, b, c}));  // each new child below those made before it
+  EXPECT_EQ(GetWindow(b, GW_HWNDFIRST), a);
+  EXPECT_EQ(GetWindow(b, GW_HWNDLAST), c);
+  EXPECT_EQ(GetWindow(b, GW_HWNDPREV), a);
+  EXPECT_EQ(GetWindow(a, GW_HWNDPREV), nullptr);
+  EXPECT_EQ(GetWindow(c, GW_HWNDNEXT), nullptr);
   EXPECT_EQ(GetWindow(a, GW_CHILD), nullptr);
   EXPECT_EQ(GetParent(a), parent);
   EXPECT_EQ(GetDlgItem(parent, 2), b);
   EXPECT_EQ(GetDlgCtrlID(c), 3);
+  // The first child made is on top where they overlap.
+  EXPECT_EQ(WindowFromPoint({20, 20}), a);
 
   const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
-  SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, keep);
-  EXPECT_EQ(order(), (Order{a, c, b}));
-  SetWindowPos(a, HWND_BOTTOM, 0, 0, 0, 0, keep);
-  EXPECT_EQ(order(), (Order{c, b, a}));
-  SetWindowPos(c, a, 0, 0, 0, 0, keep);  // right below a
-  EXPECT_EQ(order(), (Order{b, a, c}));
-
-  // Topmost windows stay above the rest; sent to the bottom, a window stops being topmost.
-  SetWindowPos(c, HWND_TOPMOST, 0, 0, 0, 0, keep);
-  EXPECT_EQ(order(), (Order{c, b, a}));
-  SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, keep);
+  SetWindowPos(c, HWND_TOP, 0, 0, 0, 0, keep);
   EXPECT_EQ(order(), (Order{c, a, b}));
   SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, keep);
   EXPECT_EQ(order(), (Order{a, b, c}));
-  EXPECT_EQ(GetWindowLongW(c, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  SetWindowPos(a, c, 0, 0, 0, 0, keep);  // right below c
+  EXPECT_EQ(order(), (Order{b, c, a}));
+
+  // Topmost windows stay above the rest; sent to the bottom, a window stops being topmost.
+  SetWindowPos(a, HWND_TOPMOST, 0, 0, 0, 0, keep);
+  EXPECT_EQ(order(), (Order{a, b, c}));
+  SetWindowPos(c, HWND_TOP, 0, 0, 0, 0, keep);
+  EXPECT_EQ(order(), (Order{a, c, b}));
+  SetWindowPos(a, HWND_BOTTOM, 0, 0, 0, 0, keep);
+  EXPECT_EQ(order(), (Order{c, b, a}));
+  EXPECT_EQ(GetWindowLongW(a, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
   SetWindowPos(b, HWND_TOPMOST, 0, 0, 0, 0, keep);
   SetWindowPos(b, HWND_NOTOPMOST, 0, 0, 0, 0, keep);
-  SetWindowPos(c, HWND_TOP, 0, 0, 0, 0, keep);
-  EXPECT_EQ(order(), (Order{c, b, a}));
+  SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, keep);
+  EXPECT_EQ(order(), (Order{a, b, c}));
+
+  // A new top-level window, though, comes in above the others.
+  HWND second = Create(WS_POPUP | WS_VISIBLE, {0, 0, 300, 200});
+  EXPECT_EQ(GetWindow(parent, GW_HWNDPREV), second);
 }
 
 TEST_F(WindowsTest, ActivationKeepsTopmostAndOwnedWindowsAbove) {
