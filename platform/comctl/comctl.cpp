@@ -15,6 +15,7 @@ Comctl::Comctl(Platform& platform)
 void Comctl::Start() {
   if (platform_.user == nullptr) return;
   RegisterCommandBarClass();
+  RegisterHeaderClass();
   RegisterListViewClass();
   RegisterTreeViewClass();
 }

@@ -1,6 +1,6 @@
-// Common controls: the command bar along the top of a window, the list view, the tree view and
-// image lists (tooltips join them later). Controls talk to the window manager and to their
-// parents only through messages, as the real ones do.
+// Common controls: the command bar along the top of a window, the list view and the header it
+// holds, the tree view and image lists (tooltips join them later). Controls talk to the window
+// manager and to their parents only through messages, as the real ones do.
 #pragma once
 
 #include <memory>
@@ -51,6 +51,7 @@ Comctl* Current();
 
 // The controls' classes (built in, shared by every module).
 void RegisterCommandBarClass();
+void RegisterHeaderClass();
 void RegisterListViewClass();
 void RegisterTreeViewClass();
 

@@ -1,8 +1,22 @@
 #include "comctl/drawing.h"
 
 #include <algorithm>
+#include <array>
+
+#include "commctrl.h"
 
 namespace kv::comctl {
+
+namespace {
+
+constexpr int kCellPadding = 3;  // between a cell's edges and its text
+
+constexpr UINT kCellText = DT_END_ELLIPSIS | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER;
+
+// By LVCFMT_LEFT, _RIGHT, _CENTER; the fourth value of the mask counts as left.
+constexpr std::array<UINT, 4> kAlignments{DT_LEFT, DT_RIGHT, DT_CENTER, DT_LEFT};
+
+}  // namespace
 
 int Clamp(long long v, int lo, int hi) {
   return static_cast<int>(std::clamp<long long>(v, lo, std::max(lo, hi)));
@@ -44,6 +58,17 @@ void PaintArrowGlyph(HDC dc, const Rect& r, Arrow arrow) {
                          : Rect{along, cy - i, along + 1, cy + i + 1};
     FillSys(dc, line, COLOR_BTNTEXT);
   }
+}
+
+UINT TextAlignment(int justify) {
+  return kAlignments[static_cast<std::size_t>(justify & LVCFMT_JUSTIFYMASK)];
+}
+
+void DrawCellText(HDC dc, std::u16string_view text, const Rect& cell, UINT alignment) {
+  if (text.empty()) return;
+  RECT box{cell.left + kCellPadding, cell.top, cell.right - kCellPadding, cell.bottom};
+  if (box.right <= box.left) return;
+  DrawTextW(dc, text.data(), static_cast<int>(text.size()), &box, kCellText | alignment);
 }
 
 }  // namespace kv::comctl

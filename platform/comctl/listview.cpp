@@ -1,5 +1,6 @@
-// The list view's class and window procedure: the state is made with the window and dropped
-// with it; every other message goes to the handler one of the listview*.cpp tables names.
+// The list view's class and window procedure: the state is made with the window, with the
+// header as its child, and dropped with it; every other message goes to the handler one of the
+// listview*.cpp tables names.
 #include <climits>
 
 #include "comctl/control_proc.h"
@@ -10,14 +11,14 @@ namespace kv::comctl {
 
 namespace {
 
-// The font's line, with room above and below; the header a little taller than a row.
+// The font's line, with room above and below; the header says how tall it is.
 constexpr int kRowPadding = 4;
-constexpr int kHeaderPadding = 6;
 constexpr int kFallbackFontHeight = 11;
 
 LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return RunControlMessage<ListView>(window, message, wParam, lParam,
-                                     {ItemMessages(), ViewMessages(), InputMessages()});
+                                     {ItemMessages(), ViewMessages(), InputMessages()},
+                                     {.created = MakeHeader});
 }
 
 }  // namespace
@@ -27,9 +28,23 @@ ListView::ListView(HWND w)
       textColour(GetSysColor(COLOR_WINDOWTEXT)),
       textBkColour(GetSysColor(COLOR_WINDOW)),
       bkColour(GetSysColor(COLOR_WINDOW)) {
-  int font = FontLineHeight(w, kFallbackFontHeight);
-  rowHeight = font + kRowPadding;
-  headerHeight = font + kHeaderPadding;
+  rowHeight = FontLineHeight(w, kFallbackFontHeight) + kRowPadding;
+}
+
+// Under LVS_NOCOLUMNHEADER the header is there but hidden; under LVS_NOSORTHEADER its items
+// are no buttons.
+void MakeHeader(ListView& lv) {
+  DWORD style = lv.Style();
+  DWORD look = (style & LVS_NOCOLUMNHEADER) != 0 ? HDS_HIDDEN : WS_VISIBLE;
+  if ((style & LVS_NOSORTHEADER) == 0) look |= HDS_BUTTONS;
+  lv.header = CreateWindowExW(0, WC_HEADERW, u"", WS_CHILD | HDS_HORZ | look, 0, 0, 0, 0, lv.window,
+                              nullptr, nullptr, nullptr);
+  if (lv.header == nullptr) return;
+  RECT area{0, 0, 0, INT_MAX / 2};
+  WINDOWPOS pos{};
+  HDLAYOUT layout{&area, &pos};
+  SendMessageW(lv.header, HDM_LAYOUT, 0, reinterpret_cast<LPARAM>(&layout));
+  if (pos.cy > 0) lv.headerHeight = pos.cy;
 }
 
 const std::u16string& ListView::Cell(int row, int subItem) const {
@@ -38,11 +53,6 @@ const std::u16string& ListView::Cell(int row, int subItem) const {
   const auto& cells = rows[static_cast<std::size_t>(row)].cells;
   return static_cast<std::size_t>(subItem) < cells.size() ? cells[static_cast<std::size_t>(subItem)]
                                                           : kEmpty;
-}
-
-int IndexOf(WPARAM wParam) {
-  auto value = static_cast<INT_PTR>(wParam);
-  return value >= INT_MIN && value <= INT_MAX ? static_cast<int>(value) : INT_MIN;
 }
 
 void RegisterListViewClass() {

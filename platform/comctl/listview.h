@@ -1,6 +1,7 @@
-// The list view ("SysListView32") in report mode: a header of columns over rows of cells, the
-// selection and its notifications, keyboard navigation and CE scroll bars. What the
-// listview*.cpp files share: the control's state, its geometry, and their message tables.
+// The list view ("SysListView32") in report mode: a header control (SysHeader32, its child)
+// over rows of cells, the selection and its notifications, keyboard navigation and CE scroll
+// bars. What the listview*.cpp files share: the control's state, its geometry, and their
+// message tables.
 //
 // Selection and hit testing are full-row whether or not LVS_EX_FULLROWSELECT is set: on a
 // touch screen a tap anywhere along a row means that row.
@@ -23,6 +24,7 @@ struct ListColumn {
   int width = 0;
   int format = LVCFMT_LEFT;
   int subItem = 0;  // the sub-item of the rows this column shows
+  bool operator==(const ListColumn&) const = default;
 };
 
 struct ListRow {
@@ -33,14 +35,12 @@ struct ListRow {
 
 constexpr UINT kRowStates = LVIS_SELECTED | LVIS_FOCUSED;
 
-// What the pointer holds between its down and its up.
+// What the pointer holds between its down and its up: a scroll bar's thumb.
 struct PointerHold {
-  enum class Kind { None, Header, VerticalThumb, HorizontalThumb };
+  enum class Kind { None, VerticalThumb, HorizontalThumb };
   Kind kind = Kind::None;
-  int column = -1;       // Header: the column pressed
-  bool pressed = false;  // Header: the pointer is still over it
-  int grab = 0;          // thumbs: the pointer's coordinate along the bar when it took hold
-  int grabPos = 0;       // thumbs: the scroll position then
+  int grab = 0;     // the pointer's coordinate along the bar when it took hold
+  int grabPos = 0;  // the scroll position then
 };
 
 struct ListView final : ControlState {
@@ -60,6 +60,7 @@ struct ListView final : ControlState {
   const std::u16string& Cell(int row, int subItem) const;
 
   HWND window;
+  HWND header = nullptr;  // the titles of the columns: kept in step with them
   std::vector<ListColumn> columns;
   std::vector<ListRow> rows;
   int mark = -1;  // the selection mark: the row selected last
@@ -68,13 +69,16 @@ struct ListView final : ControlState {
   COLORREF textBkColour;
   COLORREF bkColour;
   int rowHeight;
-  int headerHeight;
-  int top = 0;   // the first row shown
-  int left = 0;  // how far the columns are scrolled to the left, in pixels
+  int headerHeight = 0;  // as the header lays itself out; none without one
+  int top = 0;           // the first row shown
+  int left = 0;          // how far the columns are scrolled to the left, in pixels
   // Bumped by every change to the rows, so a sort notices a comparison that edits the list.
   unsigned revision = 0;
   PointerHold hold;
 };
+
+// Makes the header, as the window is made (listview.cpp).
+void MakeHeader(ListView& lv);
 
 // --- geometry and scrolling (listview_view.cpp) ---
 
@@ -105,8 +109,9 @@ void InvalidateRow(const ListView& lv, int row);
 // Every row from this one down to the last one. Called before rows are removed and after they
 // are added, so that it covers them.
 void InvalidateRowsFrom(const ListView& lv, int row);
-// After a change that may move the scroll bars: keeps the scroll positions in range and
-// repaints what the change moved, from the geometry before it.
+// After a change that may move the scroll bars: keeps the scroll positions in range, puts the
+// header over the columns as they are scrolled, and repaints what the change moved, from the
+// geometry before it.
 void Reflow(ListView& lv, const ListGeometry& before);
 // Scrolls (clamped) and repaints what moved; false when nothing did.
 bool ScrollTo(ListView& lv, int top, int left);
@@ -125,15 +130,17 @@ bool ChangeState(ListView& lv, int row, UINT state, UINT mask);
 void SelectOnly(ListView& lv, int row);
 int FocusedRow(const ListView& lv);
 
+// --- input (listview_input.cpp) ---
+
+// A tap on a column's title, as the header reports it: a tap on the list, which takes the
+// focus, and LVN_COLUMNCLICK to the parent.
+void ColumnClicked(ListView& lv, int column);
+
 // --- message tables (one per file) ---
 
 using MessageEntry = ControlMessage<ListView>;
 std::span<const MessageEntry> ItemMessages();   // listview_items.cpp
 std::span<const MessageEntry> ViewMessages();   // listview_view.cpp
 std::span<const MessageEntry> InputMessages();  // listview_input.cpp
-
-// Reads a caller's wParam as the signed index the API means by it; values beyond int read as
-// an index no list has.
-int IndexOf(WPARAM wParam);
 
 }  // namespace kv::comctl

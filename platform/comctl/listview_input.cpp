@@ -1,6 +1,7 @@
-// The list view's input: taps on rows, the header and the scroll bars, double taps, the right
-// button (which the platform also makes of a tap-and-hold), and the keys. Every notification
-// may end with the parent having destroyed the list, so each one is followed by a check.
+// The list view's input: taps on rows and the scroll bars, double taps, the right button
+// (which the platform also makes of a tap-and-hold), the keys, and the taps the header reports.
+// Every notification may end with the parent having destroyed the list, so each one is
+// followed by a check.
 #include <algorithm>
 #include <array>
 
@@ -47,42 +48,6 @@ void DragThumb(ListView& lv, POINT pt) {
     ScrollBy(lv, bar, *pos - bar.pos);
 }
 
-// The header cell's look follows its press, except under LVS_NOSORTHEADER where it has none.
-void InvalidateHeaderCell(const ListView& lv, int column) {
-  if ((lv.Style() & LVS_NOSORTHEADER) != 0 || column < 0 || column >= lv.ColumnCount()) return;
-  ListGeometry g = GeometryOf(lv);
-  int left = ColumnLeft(lv, g, column);
-  RECT r{left, g.header.top, left + lv.columns[static_cast<std::size_t>(column)].width,
-         g.header.bottom};
-  InvalidateRect(lv.window, &r, FALSE);
-}
-
-void PressHeader(ListView& lv, const ListGeometry& g, POINT pt) {
-  int column = ColumnAt(lv, g, pt.x);
-  if (column < 0) return;
-  lv.hold.kind = PointerHold::Kind::Header;
-  lv.hold.column = column;
-  lv.hold.pressed = true;
-  SetCapture(lv.window);
-  InvalidateHeaderCell(lv, column);
-}
-
-void TrackHeader(ListView& lv, POINT pt) {
-  ListGeometry g = GeometryOf(lv);
-  bool over = g.header.Contains(pt.x, pt.y) && ColumnAt(lv, g, pt.x) == lv.hold.column;
-  if (over == lv.hold.pressed) return;
-  lv.hold.pressed = over;
-  InvalidateHeaderCell(lv, lv.hold.column);
-}
-
-void ColumnClick(ListView& lv, int column, POINT pt) {
-  NMLISTVIEW n{};
-  n.iItem = -1;
-  n.iSubItem = column;
-  n.ptAction = pt;
-  NotifyParent(lv.window, n.hdr, LVN_COLUMNCLICK);
-}
-
 NMITEMACTIVATE ActivationAt(const ListView& lv, const ListGeometry& g, int row, POINT pt) {
   NMITEMACTIVATE a{};
   a.iItem = row;
@@ -112,10 +77,6 @@ void PointerDown(ListView& lv, POINT pt, bool doubleTap) {
       return;
     }
   }
-  if (g.header.Contains(pt.x, pt.y)) {
-    PressHeader(lv, g, pt);
-    return;
-  }
   if (!g.rows.Contains(pt.x, pt.y)) return;
   int row = RowAt(lv, g, pt);
   SelectOnly(lv, row);
@@ -133,30 +94,18 @@ LRESULT OnLeftDoubleTap(ListView& lv, WPARAM, LPARAM lParam) {
 }
 
 LRESULT OnMouseMove(ListView& lv, WPARAM, LPARAM lParam) {
-  switch (lv.hold.kind) {
-    case PointerHold::Kind::Header: TrackHeader(lv, PointOf(lParam)); break;
-    case PointerHold::Kind::VerticalThumb:
-    case PointerHold::Kind::HorizontalThumb: DragThumb(lv, PointOf(lParam)); break;
-    case PointerHold::Kind::None: break;
-  }
+  if (lv.hold.kind != PointerHold::Kind::None) DragThumb(lv, PointOf(lParam));
   return 0;
 }
 
-LRESULT OnLeftUp(ListView& lv, WPARAM, LPARAM lParam) {
-  PointerHold hold = lv.hold;
+LRESULT OnLeftUp(ListView& lv, WPARAM, LPARAM) {
   lv.hold = {};
   if (GetCapture() == lv.window) ReleaseCapture();
-  if (hold.kind != PointerHold::Kind::Header) return 0;
-  InvalidateHeaderCell(lv, hold.column);
-  // Also under LVS_NOSORTHEADER, so a sort is in the user's reach.
-  if (hold.pressed) ColumnClick(lv, hold.column, PointOf(lParam));
   return 0;
 }
 
 LRESULT OnCaptureChanged(ListView& lv, WPARAM, LPARAM lParam) {
-  if (reinterpret_cast<HWND>(lParam) == lv.window) return 0;
-  if (lv.hold.kind == PointerHold::Kind::Header) InvalidateHeaderCell(lv, lv.hold.column);
-  lv.hold = {};
+  if (reinterpret_cast<HWND>(lParam) != lv.window) lv.hold = {};
   return 0;
 }
 
@@ -238,6 +187,15 @@ constexpr std::array kMessages{
 };
 
 }  // namespace
+
+void ColumnClicked(ListView& lv, int column) {
+  SetFocus(lv.window);
+  if (lv.Gone()) return;
+  NMLISTVIEW n{};
+  n.iItem = -1;
+  n.iSubItem = column;
+  NotifyParent(lv.window, n.hdr, LVN_COLUMNCLICK);
+}
 
 std::span<const MessageEntry> InputMessages() {
   return kMessages;

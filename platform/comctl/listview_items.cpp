@@ -1,45 +1,42 @@
-// The list view's content: columns, rows and their cells, row states with their notifications,
-// finding and sorting. Each message checks what it is given and answers as the real control
-// does for out-of-range rows, columns and missing records.
+// The list view's content: columns and their titles in the header, rows and their cells, row
+// states with their notifications, finding and sorting. Each message checks what it is given
+// and answers as the real control does for out-of-range rows, columns and missing records.
 #include <algorithm>
 #include <array>
 #include <numeric>
 
 #include "base/text.h"
+#include "comctl/drawing.h"
 #include "comctl/listview.h"
 
 namespace kv::comctl {
 
 namespace {
 
-// A caller's zero-terminated text is read up to this many characters.
-constexpr std::size_t kMaxText = 1 << 15;
-
-std::u16string ReadText(LPCWSTR text) {
-  if (text == nullptr) return {};
-  return {text, BoundedLength(text, kMaxText)};
-}
-
-// Copies into a caller's buffer of capacity characters, cut to fit with its terminator;
-// returns the characters copied.
-int CopyText(const std::u16string& text, LPWSTR buffer, int capacity) {
-  if (buffer == nullptr || capacity <= 0) return 0;
-  std::size_t n = std::min(text.size(), static_cast<std::size_t>(capacity - 1));
-  std::copy_n(text.data(), n, buffer);
-  buffer[n] = 0;
-  return static_cast<int>(n);
-}
-
-template <typename Record>
-Record* RecordOf(LPARAM lParam) {
-  return reinterpret_cast<Record*>(lParam);
-}
-
 ListRow& RowOf(ListView& lv, int row) {
   return lv.rows[static_cast<std::size_t>(row)];
 }
 
 // --- columns ---
+
+// What the header shows of a column: its title, width and justification; the first column's
+// title is always left-aligned, as its cells are.
+HDITEMW TitleOf(const ListView& lv, int index) {
+  const ListColumn& column = lv.columns[static_cast<std::size_t>(index)];
+  HDITEMW item{};
+  item.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
+  item.pszText = const_cast<LPWSTR>(column.text.c_str());
+  item.cxy = column.width;
+  item.fmt = HDF_STRING | (index == 0 ? HDF_LEFT : column.format & HDF_JUSTIFYMASK);
+  return item;
+}
+
+// message: HDM_INSERTITEMW for a new column, HDM_SETITEMW for a changed one.
+void ShowTitle(const ListView& lv, int index, UINT message) {
+  if (lv.header == nullptr) return;
+  HDITEMW item = TitleOf(lv, index);
+  SendMessageW(lv.header, message, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+}
 
 // Takes the fields the mask names; true when any of them changed.
 bool ApplyColumn(ListColumn& column, const LVCOLUMNW& c) {
@@ -48,20 +45,27 @@ bool ApplyColumn(ListColumn& column, const LVCOLUMNW& c) {
   if ((c.mask & LVCF_WIDTH) != 0) column.width = std::max(0, c.cx);
   if ((c.mask & LVCF_TEXT) != 0) column.text = ReadText(c.pszText);
   if ((c.mask & LVCF_SUBITEM) != 0) column.subItem = std::max(0, c.iSubItem);
-  return column.format != old.format || column.width != old.width || column.text != old.text ||
-         column.subItem != old.subItem;
+  return !(column == old);
 }
 
 bool ValidColumn(const ListView& lv, int column) {
   return column >= 0 && column < lv.ColumnCount();
 }
 
-// The columns from this one to the right, header included, down to the last row.
+// The columns from this one to the right, down to the last row; the header repaints its own.
 void InvalidateColumnsFrom(const ListView& lv, int column) {
   ListGeometry g = GeometryOf(lv);
   int x = std::max(g.rows.left, ColumnLeft(lv, g, column));
-  RECT r{x, 0, g.rows.right, RowsBottom(lv, g)};
-  if (r.left < r.right) InvalidateRect(lv.window, &r, FALSE);
+  Invalidate(lv.window, {x, g.rows.top, g.rows.right, RowsBottom(lv, g)});
+}
+
+// A change to a column, from a message to the list or from its header.
+void ChangeColumn(ListView& lv, int index, const ListColumn& changed) {
+  ListColumn& column = lv.columns[static_cast<std::size_t>(index)];
+  ListGeometry before = GeometryOf(lv);
+  column = changed;
+  InvalidateColumnsFrom(lv, index);
+  Reflow(lv, before);
 }
 
 LRESULT InsertColumn(ListView& lv, WPARAM wParam, LPARAM lParam) {
@@ -76,6 +80,9 @@ LRESULT InsertColumn(ListView& lv, WPARAM wParam, LPARAM lParam) {
   lv.columns.insert(lv.columns.begin() + index, std::move(column));
   InvalidateColumnsFrom(lv, index);
   Reflow(lv, before);
+  ShowTitle(lv, index, HDM_INSERTITEMW);
+  // The old first column's title keeps its own justification now that it is not the first.
+  if (index == 0 && lv.ColumnCount() > 1) ShowTitle(lv, 1, HDM_SETITEMW);
   return index;
 }
 
@@ -87,6 +94,7 @@ LRESULT DeleteColumn(ListView& lv, WPARAM wParam, LPARAM) {
   InvalidateColumnsFrom(lv, index);
   lv.columns.erase(lv.columns.begin() + index);
   Reflow(lv, before);
+  if (lv.header != nullptr) SendMessageW(lv.header, HDM_DELETEITEM, static_cast<WPARAM>(index), 0);
   return TRUE;
 }
 
@@ -106,10 +114,10 @@ LRESULT SetColumn(ListView& lv, WPARAM wParam, LPARAM lParam) {
   const auto* c = RecordOf<const LVCOLUMNW>(lParam);
   int index = IndexOf(wParam);
   if (c == nullptr || !ValidColumn(lv, index)) return FALSE;
-  ListGeometry before = GeometryOf(lv);
-  if (!ApplyColumn(lv.columns[static_cast<std::size_t>(index)], *c)) return TRUE;
-  InvalidateColumnsFrom(lv, index);
-  Reflow(lv, before);
+  ListColumn changed = lv.columns[static_cast<std::size_t>(index)];
+  if (!ApplyColumn(changed, *c)) return TRUE;
+  ChangeColumn(lv, index, changed);
+  ShowTitle(lv, index, HDM_SETITEMW);
   return TRUE;
 }
 
@@ -117,13 +125,35 @@ LRESULT SetColumnWidth(ListView& lv, WPARAM wParam, LPARAM lParam) {
   int index = IndexOf(wParam);
   int width = GET_X_LPARAM(lParam);
   if (!ValidColumn(lv, index) || width < 0) return FALSE;
-  ListColumn& column = lv.columns[static_cast<std::size_t>(index)];
-  if (column.width == width) return TRUE;
-  ListGeometry before = GeometryOf(lv);
-  column.width = width;
-  InvalidateColumnsFrom(lv, index);
-  Reflow(lv, before);
+  ListColumn changed = lv.columns[static_cast<std::size_t>(index)];
+  if (changed.width == width) return TRUE;
+  changed.width = width;
+  ChangeColumn(lv, index, changed);
+  ShowTitle(lv, index, HDM_SETITEMW);
   return TRUE;
+}
+
+// An item changed in the header by another hand than the list's (a program holding the
+// header from LVM_GETHEADER): its column follows, as far as the header knows it.
+void FollowTitle(ListView& lv, const NMHEADERW& n) {
+  if (n.pitem == nullptr || !ValidColumn(lv, n.iItem)) return;
+  const HDITEMW& item = *n.pitem;
+  ListColumn changed = lv.columns[static_cast<std::size_t>(n.iItem)];
+  if ((item.mask & HDI_WIDTH) != 0) changed.width = std::max(0, item.cxy);
+  if ((item.mask & HDI_TEXT) != 0) changed.text = ReadText(item.pszText);
+  if ((item.mask & HDI_FORMAT) != 0 && n.iItem > 0)
+    changed.format = (changed.format & ~LVCFMT_JUSTIFYMASK) | (item.fmt & HDF_JUSTIFYMASK);
+  if (!(changed == lv.columns[static_cast<std::size_t>(n.iItem)]))
+    ChangeColumn(lv, n.iItem, changed);
+}
+
+// What the header tells the list: a change to an item, a tap on one.
+LRESULT OnNotify(ListView& lv, WPARAM, LPARAM lParam) {
+  const auto* n = RecordOf<const NMHEADERW>(lParam);
+  if (n == nullptr || lv.header == nullptr || n->hdr.hwndFrom != lv.header) return 0;
+  if (n->hdr.code == HDN_ITEMCHANGEDW) FollowTitle(lv, *n);
+  if (n->hdr.code == HDN_ITEMCLICKW) ColumnClicked(lv, n->iItem);
+  return 0;
 }
 
 LRESULT GetColumnWidth(ListView& lv, WPARAM wParam, LPARAM) {
@@ -406,6 +436,7 @@ constexpr std::array kMessages{
     MessageEntry{LVM_GETEXTENDEDLISTVIEWSTYLE, GetExtendedStyle},
     MessageEntry{LVM_GETSELECTIONMARK, GetSelectionMark},
     MessageEntry{LVM_SETSELECTIONMARK, SetSelectionMark},
+    MessageEntry{WM_NOTIFY, OnNotify},
 };
 
 }  // namespace

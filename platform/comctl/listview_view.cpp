@@ -1,6 +1,6 @@
 // The list view on the screen: where the header, the rows and the scroll bars are, scrolling,
 // what a change repaints, and the painting itself. Only the rows that show are drawn, one
-// text layout per visible cell.
+// text layout per visible cell; the header paints itself.
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -12,16 +12,9 @@ namespace kv::comctl {
 
 namespace {
 
-constexpr int kCellPadding = 3;  // between a cell's edges and its text
-
-constexpr UINT kCellText = DT_END_ELLIPSIS | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER;
-
-// DrawTextW alignment by a column's LVCFMT_ justification.
-constexpr std::array<UINT, 4> kAlignments{DT_LEFT, DT_RIGHT, DT_CENTER, DT_LEFT};
-
 UINT AlignmentOf(int column, int format) {
   // The first column is always left-aligned, as in Win32.
-  return column == 0 ? DT_LEFT : kAlignments[static_cast<std::size_t>(format & LVCFMT_JUSTIFYMASK)];
+  return column == 0 ? DT_LEFT : TextAlignment(format);
 }
 
 int ContentWidth(const ListView& lv) {
@@ -46,13 +39,6 @@ void ChooseBars(const ListView& lv, const Rect& client, int header, int contentW
 }
 
 // --- painting ---
-
-void DrawCellText(HDC dc, const std::u16string& text, const Rect& cell, UINT alignment) {
-  if (text.empty()) return;
-  RECT box{cell.left + kCellPadding, cell.top, cell.right - kCellPadding, cell.bottom};
-  if (box.right <= box.left) return;
-  DrawTextW(dc, text.data(), static_cast<int>(text.size()), &box, kCellText | alignment);
-}
 
 struct CellColours {
   COLORREF text, back;
@@ -101,41 +87,6 @@ void PaintRows(HDC dc, const ListView& lv, const ListGeometry& g, const Rect& di
                            g.rows.left, g.rows.right);
   Fill(dc, {g.rows.left, rowsBottom, g.rows.right, g.rows.bottom}, lv.bkColour);
   Fill(dc, {columnsRight, g.rows.top, g.rows.right, rowsBottom}, lv.bkColour);
-}
-
-// A header cell: a raised button, or under LVS_NOSORTHEADER a flat face with shadow lines.
-void PaintHeaderCell(HDC dc, const ListView& lv, const Rect& r, bool pressed) {
-  if ((lv.Style() & LVS_NOSORTHEADER) != 0) {
-    FillSys(dc, r, COLOR_BTNFACE);
-    FillSys(dc, {r.right - 1, r.top, r.right, r.bottom}, COLOR_BTNSHADOW);
-    FillSys(dc, {r.left, r.bottom - 1, r.right, r.bottom}, COLOR_BTNSHADOW);
-    return;
-  }
-  RaisedFace(dc, r, pressed ? EDGE_SUNKEN : EDGE_RAISED);
-}
-
-bool HeaderPressed(const ListView& lv, int column) {
-  return lv.hold.kind == PointerHold::Kind::Header && lv.hold.column == column && lv.hold.pressed &&
-         (lv.Style() & LVS_NOSORTHEADER) == 0;
-}
-
-void PaintHeader(HDC dc, const ListView& lv, const ListGeometry& g, const Rect& dirty) {
-  Rect area = g.header.Intersect(dirty);
-  if (area.Empty()) return;
-  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-  int x = g.header.left - lv.left;
-  for (int c = 0; c < lv.ColumnCount() && x < area.right; ++c) {
-    const ListColumn& column = lv.columns[static_cast<std::size_t>(c)];
-    Rect cell{x, g.header.top, x + column.width, g.header.bottom};
-    x = cell.right;
-    if (cell.right <= area.left || cell.Empty()) continue;
-    bool pressed = HeaderPressed(lv, c);
-    PaintHeaderCell(dc, lv, cell, pressed);
-    DrawCellText(dc, column.text, pressed ? cell.Offset(1, 1) : cell,
-                 AlignmentOf(c, column.format));
-  }
-  if (x < g.header.right)
-    PaintHeaderCell(dc, lv, {x, g.header.top, g.header.right, g.header.bottom}, false);
 }
 
 void PaintScrollBars(HDC dc, const ListGeometry& g) {
@@ -209,6 +160,10 @@ LRESULT GetItemRect(ListView& lv, WPARAM wParam, LPARAM lParam) {
   return TRUE;
 }
 
+LRESULT GetHeader(ListView& lv, WPARAM, LPARAM) {
+  return reinterpret_cast<LRESULT>(lv.header);
+}
+
 LRESULT HitTest(ListView& lv, WPARAM, LPARAM lParam) {
   auto* info = reinterpret_cast<LVHITTESTINFO*>(lParam);
   if (info == nullptr) return -1;
@@ -236,6 +191,7 @@ constexpr std::array kMessages{
     MessageEntry{LVM_ENSUREVISIBLE, OnEnsureVisible},
     MessageEntry{LVM_GETITEMRECT, GetItemRect},
     MessageEntry{LVM_HITTEST, HitTest},
+    MessageEntry{LVM_GETHEADER, GetHeader},
 };
 
 }  // namespace
@@ -334,6 +290,22 @@ void InvalidateRowsFrom(const ListView& lv, int row) {
   Invalidate(lv.window, r);
 }
 
+namespace {
+
+// The header spans the columns as far as they are scrolled, and the rows' width; it asks for
+// its own height.
+void PlaceHeader(const ListView& lv, const ListGeometry& g) {
+  if (lv.header == nullptr || g.header.Empty()) return;
+  RECT area{g.header.left - lv.left, g.header.top, g.header.right, g.client.bottom};
+  WINDOWPOS pos{};
+  HDLAYOUT layout{&area, &pos};
+  if (SendMessageW(lv.header, HDM_LAYOUT, 0, reinterpret_cast<LPARAM>(&layout)) == FALSE) return;
+  SetWindowPos(lv.header, nullptr, pos.x, pos.y, pos.cx, pos.cy,
+               pos.flags | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
 void Reflow(ListView& lv, const ListGeometry& before) {
   ListGeometry g = GeometryOf(lv);
   int top = Clamp(lv.top, 0, g.vertical.MaxPos()), left = Clamp(lv.left, 0, g.horizontal.MaxPos());
@@ -342,13 +314,14 @@ void Reflow(ListView& lv, const ListGeometry& before) {
     lv.left = left;
     g = GeometryOf(lv);
   }
+  PlaceHeader(lv, g);
   if (g.client != before.client || g.vertical.Shown() != before.vertical.Shown() ||
       g.horizontal.Shown() != before.horizontal.Shown()) {
     InvalidateRect(lv.window, nullptr, FALSE);
     return;
   }
   if (g.vertical.pos != before.vertical.pos) Invalidate(lv.window, g.rows);
-  if (g.horizontal.pos != before.horizontal.pos) Invalidate(lv.window, g.header.Union(g.rows));
+  if (g.horizontal.pos != before.horizontal.pos) Invalidate(lv.window, g.rows);
   if (!(g.vertical == before.vertical)) Invalidate(lv.window, g.vertical.rect);
   if (!(g.horizontal == before.horizontal)) Invalidate(lv.window, g.horizontal.rect);
 }
@@ -384,7 +357,6 @@ void Paint(ListView& lv) {
   SetBkMode(dc, TRANSPARENT);
   // Cells reaching under the scroll bars are painted over by them, so the bars go last.
   PaintRows(dc, lv, g, dirty);
-  PaintHeader(dc, lv, g, dirty);
   PaintScrollBars(dc, g);
   EndPaint(lv.window, &ps);
 }

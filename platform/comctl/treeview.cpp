@@ -40,7 +40,7 @@ void CollectRows(TreeNode& root, std::vector<TreeNode*>& rows) {
 LRESULT TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return RunControlMessage<TreeView>(window, message, wParam, lParam,
                                      {ItemMessages(), ViewMessages(), InputMessages()},
-                                     DropAllNodes);
+                                     {.destroying = DropAllNodes});
 }
 
 }  // namespace

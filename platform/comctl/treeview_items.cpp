@@ -13,8 +13,6 @@ namespace kv::comctl::tree {
 
 namespace {
 
-// A caller's zero-terminated text is read up to this many characters.
-constexpr std::size_t kMaxText = 1 << 15;
 // What the notifications tell of a node.
 constexpr UINT kRecordFields = TVIF_HANDLE | TVIF_STATE | TVIF_PARAM;
 constexpr UINT kKnownStates = TVIS_SELECTED | TVIS_EXPANDED | TVIS_EXPANDEDONCE;
@@ -24,30 +22,12 @@ HandleTable<TreeNode>* NodeTable() {
   return c != nullptr ? &c->treeNodes() : nullptr;
 }
 
-template <typename Record>
-Record* RecordOf(LPARAM lParam) {
-  return reinterpret_cast<Record*>(lParam);
-}
-
 HTREEITEM ItemOf(LPARAM lParam) {
   return reinterpret_cast<HTREEITEM>(lParam);
 }
 
 LRESULT ResultOf(const TreeNode* node) {
   return node != nullptr ? reinterpret_cast<LRESULT>(node->handle) : 0;
-}
-
-std::u16string ReadText(LPCWSTR text) {
-  if (text == nullptr) return {};
-  return {text, BoundedLength(text, kMaxText)};
-}
-
-// Copies into a caller's buffer of capacity characters, cut to fit with its terminator.
-void CopyText(const std::u16string& text, LPWSTR buffer, int capacity) {
-  if (buffer == nullptr || capacity <= 0) return;
-  std::size_t n = std::min(text.size(), static_cast<std::size_t>(capacity - 1));
-  std::copy_n(text.data(), n, buffer);
-  buffer[n] = 0;
 }
 
 UINT StateOf(const TreeView& tv, const TreeNode& node) {

@@ -211,6 +211,18 @@ struct PAINTSTRUCT {
   BYTE rgbReserved[32];
 };
 
+// Where a window goes, as SetWindowPos takes it (a header's HDM_LAYOUT answers in one).
+struct WINDOWPOS {
+  HWND hwnd;
+  HWND hwndInsertAfter;
+  int x;
+  int y;
+  int cx;
+  int cy;
+  UINT flags;
+};
+using LPWINDOWPOS = WINDOWPOS*;
+
 struct NMHDR {
   HWND hwndFrom;
   UINT_PTR idFrom;

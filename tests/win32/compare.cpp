@@ -93,6 +93,19 @@ class Comparison {
     }
   }
 
+  // A header's titles, each over its list's column.
+  void Titles(const std::string& path, const json& a, const json& b) {
+    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+      const std::string at = path + "/title " + std::to_string(i);
+      if (i >= a.size() || i >= b.size()) {
+        Note(at, i >= a.size() ? "only Wine's" : "only ours");
+        continue;
+      }
+      Same(at, a[i], b[i], "text");
+      Same(at, a[i], b[i], "format");
+    }
+  }
+
   void Rows(const std::string& path, const json& a, const json& b) {
     const json& ra = a["rows"];
     const json& rb = b["rows"];
@@ -164,6 +177,7 @@ class Comparison {
       Columns(path, a, b);
       Rows(path, a, b);
     }
+    if (a.contains("titles") && b.contains("titles")) Titles(path, a["titles"], b["titles"]);
     if (a.contains("nodes") && b.contains("nodes")) Nodes(path, a["nodes"], b["nodes"]);
     if (a.contains("items") && b.contains("items")) BarItems(path, a["items"], b["items"]);
     if (a.contains("menu") || b.contains("menu"))
@@ -200,9 +214,28 @@ class Comparison {
         Window(at, a[i], b[static_cast<std::size_t>(pairs[i])]);
       }
     }
+    Order(path, a, b, pairs);
     for (std::size_t j = 0; j < b.size(); ++j) {
       if (!taken[j]) Note(path + "/" + Name(b[j]), "only Wine's");
     }
+  }
+
+  // The children both sides have, in the order a walk from GW_CHILD meets them: the Z order,
+  // which is also the order of a dialog's controls in its template.
+  void Order(const std::string& path, const json& a, const json& b, const std::vector<int>& pairs) {
+    std::vector<int> met;
+    for (int j : pairs) {
+      if (j >= 0) met.push_back(j);
+    }
+    if (std::is_sorted(met.begin(), met.end())) return;
+    std::string ours, wines;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (pairs[i] >= 0) ours += " " + Name(a[i]);
+    }
+    std::sort(met.begin(), met.end());
+    for (int j : met)
+      wines += " " + Name(b[static_cast<std::size_t>(j)]);
+    Note(path + "/order", "ours" + ours + ", Wine's" + wines);
   }
 
   static std::string Name(const json& w) {

@@ -57,6 +57,22 @@ void ReadList(HWND list, nlohmann::json& out) {
   out["rows"] = std::move(rows);
 }
 
+// A header's items: the titles of its list's columns, as a reader of the header meets them.
+void ReadHeader(HWND header, nlohmann::json& out) {
+  nlohmann::json titles = nlohmann::json::array();
+  const auto count = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    WCHAR text[TextCapacity] = {};
+    HDITEMW item{};
+    item.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
+    item.pszText = text;
+    item.cchTextMax = TextCapacity;
+    SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    titles.push_back({{"text", Utf8(text)}, {"width", item.cxy}, {"format", item.fmt & 3}});
+  }
+  out["titles"] = std::move(titles);
+}
+
 HTREEITEM NextNode(HWND tree, UINT relation, HTREEITEM from) {
   return reinterpret_cast<HTREEITEM>(
       SendMessageW(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(from)));
@@ -170,11 +186,9 @@ struct Reader {
   void (*read)(HWND window, nlohmann::json& out);
 };
 const Reader Readers[] = {
-    {WC_LISTVIEWW, ReadList},
-    {WC_TREEVIEWW, ReadTree},
-    {TEXT("ToolbarWindow32"), ReadCommandBar},
-    {TEXT("#32768"), ReadPopupMenu},
-    {TEXT("Button"), ReadButton},
+    {WC_LISTVIEWW, ReadList},        {WC_HEADERW, ReadHeader},
+    {WC_TREEVIEWW, ReadTree},        {TEXT("ToolbarWindow32"), ReadCommandBar},
+    {TEXT("#32768"), ReadPopupMenu}, {TEXT("Button"), ReadButton},
 };
 
 nlohmann::json ReadWindow(HWND window, int depth) {

@@ -179,6 +179,8 @@ class ListViewTest : public ControlTest {
     }
     return {lo, hi};
   }
+  HWND Header() const { return reinterpret_cast<HWND>(Send(LVM_GETHEADER)); }
+
   HWND list_ = nullptr;
   std::vector<Note> notes_;
   std::function<LRESULT(const NMHDR&)> answer_;
@@ -574,6 +576,96 @@ TEST_F(ListViewTest, TheRightButtonSelectsTheRowUnderItAndAsksForAMenu) {
   EXPECT_EQ(Selected(), -1);
 }
 
+// --- the header ---
+
+TEST_F(ListViewTest, TheHeaderIsAChildThatHoldsTheColumnsTitles) {
+  MakeList(0, 200, 120);
+  HWND header = Header();
+  ASSERT_NE(header, nullptr);
+  WCHAR name[16] = {};
+  GetClassNameW(header, name, 16);
+  EXPECT_EQ(std::u16string(name), u"SysHeader32");
+  EXPECT_EQ(GetWindow(list_, GW_CHILD), header);
+  EXPECT_EQ(GetParent(header), list_);
+  EXPECT_TRUE(IsWindowVisible(header));
+
+  AddColumn(0, u"Value", 100, LVCFMT_RIGHT);
+  AddColumn(0, u"Name", 50, LVCFMT_RIGHT);
+  AddColumn(2, u"Unit", 30, LVCFMT_CENTER);
+  Send(LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(60, 0));
+  AddColumn(3, u"Gone", 10);
+  Send(LVM_DELETECOLUMN, 3);
+  struct Title {
+    std::u16string text;
+    int width, format, left;
+    bool operator==(const Title&) const = default;
+  };
+  std::vector<Title> titles;
+  const auto count = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    WCHAR text[16] = {};
+    HDITEMW item{};
+    item.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
+    item.pszText = text;
+    item.cchTextMax = 16;
+    SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    RECT r{};
+    SendMessageW(header, HDM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+    titles.push_back({text, item.cxy, item.fmt & HDF_JUSTIFYMASK, static_cast<int>(r.left)});
+  }
+  // The first title is left-aligned, as its cells are; the one it pushed along keeps its own.
+  EXPECT_EQ(titles, (std::vector<Title>{{u"Name", 60, HDF_LEFT, 0},
+                                        {u"Value", 100, HDF_RIGHT, 60},
+                                        {u"Unit", 30, HDF_CENTER, 160}}));
+
+  // It lies along the top of the list, as wide as the rows, as high as it asks.
+  RECT r;
+  GetWindowRect(header, &r);
+  MapWindowPoints(nullptr, list_, reinterpret_cast<POINT*>(&r), 2);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, 200);
+  AddRow(0, u"row");
+  EXPECT_EQ(r.bottom, ItemRect(0).top);
+  EXPECT_EQ(r.bottom - r.top, FontHeight() + 6);
+
+  MakeList(LVS_NOCOLUMNHEADER);
+  ASSERT_NE(Header(), nullptr);
+  EXPECT_FALSE(IsWindowVisible(Header()));
+}
+
+// A program that holds the header may change a title itself; its column follows.
+TEST_F(ListViewTest, AColumnFollowsItsTitleChangedInTheHeader) {
+  MakeList(0, 200, 120);
+  Fill(3, 100, 80);
+  HDITEMW item{};
+  item.mask = HDI_WIDTH | HDI_TEXT;
+  item.cxy = 60;
+  item.pszText = const_cast<LPWSTR>(u"Key");
+  ASSERT_TRUE(SendMessageW(Header(), HDM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+  EXPECT_EQ(Send(LVM_GETCOLUMNWIDTH, 0), 60);
+  EXPECT_EQ(ColumnText(0), u"Key");
+  EXPECT_EQ(ItemRect(0).right, 140) << "the rows' second column moved with it";
+}
+
+// Scrolled sideways, the titles stay over their columns.
+TEST_F(ListViewTest, TheHeaderScrollsWithTheColumns) {
+  MakeList(0, 200, 120);
+  Fill(3, 100, 300);
+  Pump();
+  int bar = GetSystemMetrics(SM_CXVSCROLL);
+  Tap({200 - bar - bar / 2, 120 - bar / 2});  // the horizontal bar's right arrow
+  ASSERT_LT(ItemRect(0).left, 0);
+  RECT title{};
+  SendMessageW(Header(), HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&title));
+  MapWindowPoints(Header(), list_, reinterpret_cast<POINT*>(&title), 2);
+  EXPECT_EQ(title.left, ItemRect(0).left + 100);
+  RECT header;
+  GetWindowRect(Header(), &header);
+  MapWindowPoints(nullptr, list_, reinterpret_cast<POINT*>(&header), 2);
+  EXPECT_EQ(header.right, 200) << "still as wide as the rows";
+}
+
 TEST_F(ListViewTest, AHeaderTapReportsItsColumnWhetherOrNotTheHeaderLooksLikeButtons) {
   for (DWORD style : {DWORD{0}, static_cast<DWORD>(LVS_NOSORTHEADER)}) {
     SCOPED_TRACE(style);
@@ -591,9 +683,11 @@ TEST_F(ListViewTest, AHeaderTapReportsItsColumnWhetherOrNotTheHeaderLooksLikeBut
     Pointer(InputEvent::Type::PointerUp, {150, row.top / 2});
     EXPECT_EQ(notes_, (std::vector<Note>{{LVN_COLUMNCLICK, -1, 1}}));
     EXPECT_EQ(At({105, 1}), SysPixel(buttons ? COLOR_BTNHIGHLIGHT : COLOR_BTNFACE)) << "out again";
+    SetFocus(frame_);
     Tap({50, row.top / 2});
     EXPECT_EQ(notes_.back(), (Note{LVN_COLUMNCLICK, -1, 0}));
     EXPECT_EQ(Selected(), -1) << "a header tap selects nothing";
+    EXPECT_EQ(GetFocus(), list_) << "but it is a tap on the list";
     DestroyWindow(list_);
   }
 }
@@ -801,8 +895,9 @@ TEST_F(ListViewTest, RefillingRepaintsNothingBelowTheRows) {
   AddRow(1, u"two", 0);
   RECT dirty;
   ASSERT_TRUE(GetUpdateRect(list_, &dirty, FALSE));
-  EXPECT_EQ(dirty.top, 0) << "the header";
+  EXPECT_EQ(dirty.top, ItemRect(0).top);
   EXPECT_EQ(dirty.bottom, fourRowsBottom);
+  EXPECT_TRUE(GetUpdateRect(Header(), nullptr, FALSE)) << "the new titles";
   Pump();
   EXPECT_EQ(At({50, ItemRect(1).bottom + 5}), SysPixel(COLOR_WINDOW)) << "the old rows' place";
 }
