@@ -84,8 +84,9 @@ bool IsTitle(Platform& p, const NodeId& node) {
 std::uint64_t MenuItemStates(Platform& p, const NodeId& node, const user::MenuItem& item) {
   HWND bar = BarOfNode(node);
   std::uint64_t s = kVisible;
+  // A separator is only a line between items: nothing to choose, select or act on.
   if (!item.separator) s |= kSelectable;
-  if (!item.Greyed() && EnabledAll(p, bar)) s |= kEnabled;
+  if (item.Choosable() && EnabledAll(p, bar)) s |= kEnabled;
   if ((item.state & MF_CHECKED) != 0) s |= kChecked | kCheckable;
   if (MenuFocus(p) == node) s |= kFocused;
   user::OpenMenu open;

@@ -47,36 +47,43 @@ WindowKind ButtonKind(DWORD style) {
   }
 }
 
+// Where a window's name comes from.
+enum class Naming : std::uint8_t {
+  Label,    // the label beside it
+  Text,     // its window text, or the label beside it when it has none
+  Caption,  // its window text only: it is what names others, and never takes their names
+};
+
 struct KindLook {
   WindowKind kind;
   Role role;
-  bool named;  // its window text is its name
+  Naming naming;
   std::uint64_t focusable;
   unsigned interfaces;
 };
 
 constexpr KindLook kLooks[] = {
-    {WindowKind::Frame, Role::Frame, true, 0, kWindow},
-    {WindowKind::Dialog, Role::Dialog, true, 0, kWindow},
-    {WindowKind::Alert, Role::Alert, true, 0, kWindow},
-    {WindowKind::ToolTip, Role::ToolTip, true, 0, 0},
-    {WindowKind::Taskbar, Role::Window, false, 0, 0},
-    {WindowKind::CommandBar, Role::ToolBar, false, 0, 0},
-    {WindowKind::List, Role::Table, false, kFocusable, kTable | kSelection},
-    {WindowKind::TreeView, Role::Tree, false, kFocusable, kSelection},
-    {WindowKind::PushButton, Role::PushButton, true, kFocusable, kAction},
-    {WindowKind::Radio, Role::RadioButton, true, kFocusable, kAction},
-    {WindowKind::Check, Role::CheckBox, true, kFocusable, kAction},
-    {WindowKind::GroupBox, Role::Grouping, true, 0, 0},
-    {WindowKind::Label, Role::Label, true, 0, 0},
-    {WindowKind::Picture, Role::Icon, false, 0, 0},
-    {WindowKind::Edit, Role::Text, false, kFocusable, kText},
-    {WindowKind::ColourGrid, Role::ListBox, false, kFocusable, 0},
-    {WindowKind::ColourField, Role::Panel, false, kFocusable, 0},
-    {WindowKind::LuminanceBar, Role::Slider, false, kFocusable, kValue},
-    {WindowKind::Swatch, Role::Icon, false, 0, 0},
-    {WindowKind::MenuPopup, Role::Window, false, 0, 0},
-    {WindowKind::Other, Role::Panel, false, 0, 0},
+    {WindowKind::Frame, Role::Frame, Naming::Text, 0, kWindow},
+    {WindowKind::Dialog, Role::Dialog, Naming::Text, 0, kWindow},
+    {WindowKind::Alert, Role::Alert, Naming::Text, 0, kWindow},
+    {WindowKind::ToolTip, Role::ToolTip, Naming::Caption, 0, 0},
+    {WindowKind::Taskbar, Role::Window, Naming::Label, 0, 0},
+    {WindowKind::CommandBar, Role::ToolBar, Naming::Label, 0, 0},
+    {WindowKind::List, Role::Table, Naming::Label, kFocusable, kTable | kSelection},
+    {WindowKind::TreeView, Role::Tree, Naming::Label, kFocusable, kSelection},
+    {WindowKind::PushButton, Role::PushButton, Naming::Text, kFocusable, kAction},
+    {WindowKind::Radio, Role::RadioButton, Naming::Text, kFocusable, kAction},
+    {WindowKind::Check, Role::CheckBox, Naming::Text, kFocusable, kAction},
+    {WindowKind::GroupBox, Role::Grouping, Naming::Caption, 0, 0},
+    {WindowKind::Label, Role::Label, Naming::Caption, 0, 0},
+    {WindowKind::Picture, Role::Icon, Naming::Label, 0, 0},
+    {WindowKind::Edit, Role::Text, Naming::Label, kFocusable, kText},
+    {WindowKind::ColourGrid, Role::ListBox, Naming::Label, kFocusable, 0},
+    {WindowKind::ColourField, Role::Panel, Naming::Label, kFocusable, 0},
+    {WindowKind::LuminanceBar, Role::Slider, Naming::Label, kFocusable, kValue},
+    {WindowKind::Swatch, Role::Icon, Naming::Label, 0, 0},
+    {WindowKind::MenuPopup, Role::Window, Naming::Label, 0, 0},
+    {WindowKind::Other, Role::Panel, Naming::Label, 0, 0},
 };
 
 const KindLook& LookOf(WindowKind kind) {
@@ -184,12 +191,12 @@ std::u16string LabelFor(Platform& p, const user::Window& control) {
 std::string NameOf(Platform& p, const user::Window& w, WindowKind kind) {
   const KindLook& look = LookOf(kind);
   std::string name;
-  if (look.named) {
+  if (look.naming != Naming::Label) {
     bool prefixed =
         kind != WindowKind::ToolTip && !(kind == WindowKind::Label && (w.style & SS_NOPREFIX) != 0);
     name = prefixed ? Plain(w.text) : Utf8(w.text);
   }
-  if (name.empty() && !IsTop(p, w)) name = Plain(LabelFor(p, w));
+  if (name.empty() && look.naming != Naming::Caption && !IsTop(p, w)) name = Plain(LabelFor(p, w));
   for (const FixedName& fixed : kFixedNames) {
     if (name.empty() && fixed.kind == kind) name = fixed.name;
   }

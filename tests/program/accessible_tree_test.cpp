@@ -93,6 +93,15 @@ TEST_F(AccessibleTreeTest, TheMainWindowReadsAsAFrameWithItsBarTreeAndList) {
   NodeId settings = Find(menuBar, Role::Menu, "Settings");
   EXPECT_EQ(Names(settings),
             (std::vector<std::string>{"English", "Česky", "", "Colors", "", "Options"}));
+  for (const NodeId& item : tree_->Children(settings)) {
+    Node read = Read(item);
+    if (!read.name.empty()) continue;
+    EXPECT_EQ(read.role, Role::Separator);
+    EXPECT_EQ(read.states & (access::kEnabled | access::kSelectable | access::kFocusable), 0u)
+        << "a separator is nothing to act on";
+    EXPECT_TRUE(read.actions.empty());
+    EXPECT_FALSE(tree_->Act(item, 0));
+  }
   EXPECT_TRUE(Has(Find(settings, Role::MenuItem, "English"), access::kChecked));
   EXPECT_FALSE(Has(Find(settings, Role::MenuItem, "Česky"), access::kChecked));
   EXPECT_FALSE(Has(Find(menuBar, Role::MenuItem, "Terminate process"), access::kEnabled));
@@ -289,6 +298,9 @@ TEST_F(AccessibleTreeTest, TheCaptionsBoxesReadAsPushButtonsThatDoWhatATapDoes) 
   };
   NodeId about = openAbout();
   ASSERT_TRUE(about);
+  std::vector<std::string> names = Names(about);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "(c) 2026 Kestrovan"), 1)
+      << "its empty line takes no name from the label above it";
   std::vector<NodeId> children = tree_->Children(about);
   ASSERT_GE(children.size(), 2u);
   for (const auto& [node, name] : {std::pair{children[0], "OK"}, {children[1], "Close"}}) {
