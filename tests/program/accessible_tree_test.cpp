@@ -21,6 +21,7 @@ using access::Node;
 using access::NodeId;
 using access::Role;
 
+constexpr WORD kEnglish = 40004;
 constexpr WORD kColours = 40025;
 
 class AccessibleTreeTest : public ::testing::Test {
@@ -69,6 +70,18 @@ class AccessibleTreeTest : public ::testing::Test {
   static bool Heard(const std::vector<Event>& events, Event::Kind kind, const NodeId& node) {
     return std::any_of(events.begin(), events.end(),
                        [&](const Event& e) { return e.kind == kind && e.node == node; });
+  }
+
+  // The value a state of the node was told to take: 1 or 0, or -1 when it was not told.
+  static int StateTold(const std::vector<Event>& events, const NodeId& node, std::uint64_t state) {
+    auto it = std::find_if(events.begin(), events.end(), [&](const Event& e) {
+      return e.kind == Event::Kind::State && e.node == node && e.state == state;
+    });
+    return it == events.end() ? -1 : static_cast<int>(it->value);
+  }
+  static bool FocusTold(const std::vector<Event>& events, const NodeId& node) {
+    return !events.empty() && events.back().kind == Event::Kind::Focus &&
+           events.back().node == node;
   }
 
   ProgramHarness h_;
@@ -148,14 +161,8 @@ TEST_F(AccessibleTreeTest, SelectingThroughTheTreeChangesThePageAndItsEventsSayW
   std::vector<Event> events = Events();
   EXPECT_TRUE(Heard(events, Event::Kind::Selection, pda));
   EXPECT_TRUE(Heard(events, Event::Kind::Contents, table));
-  auto stateOf = [&](const NodeId& n, std::uint64_t state) {
-    auto it = std::find_if(events.begin(), events.end(), [&](const Event& e) {
-      return e.kind == Event::Kind::State && e.node == n && e.state == state;
-    });
-    return it == events.end() ? -1 : static_cast<int>(it->value);
-  };
-  EXPECT_EQ(stateOf(memory, access::kSelected), 1);
-  EXPECT_EQ(stateOf(power, access::kSelected), 0);
+  EXPECT_EQ(StateTold(events, memory, access::kSelected), 1);
+  EXPECT_EQ(StateTold(events, power, access::kSelected), 0);
   EXPECT_TRUE(Events().empty()) << "nothing changed since";
 
   // The switch to Czech renames the nodes, and the old menus go with the old bar.
@@ -249,6 +256,57 @@ TEST_F(AccessibleTreeTest, AMenuOpenedThroughItsTitleTakesTheFocusAndItsItemsFol
   events = Events();
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(Read(events.back().node).role, Role::Frame) << "the focus is back on the window";
+}
+
+// What a client hears must not hang on a repaint: these changes paint nothing, and only the
+// platform's own reports of the focus and the menus tell them.
+TEST_F(AccessibleTreeTest, AFocusMoveIsToldWhereNothingRepaints) {
+  NodeId processes = Find(Role::TreeItem, "Processes");
+  ASSERT_TRUE(tree_->SelectChild(tree_->Parent(processes), tree_->IndexInParent(processes)));
+  h_.display().Resume();
+  NodeId table = Find(Role::Table);
+  ASSERT_EQ(tree_->Rows(table), 1);
+  ASSERT_TRUE(tree_->SelectedChildren(table).empty());
+  ASSERT_EQ(Read(tree_->FocusedNode()).role, Role::Frame) << "the bus's choice left the focus";
+  Events();
+  // A tap below the list's only row: the focus leaves the frame, which draws no focus, for a
+  // list with no row to highlight.
+  access::Bounds list = Read(table).bounds;
+  h_.driver().Tap(list.x + 4, list.y + list.height - 4);
+  EXPECT_TRUE(FocusTold(Events(), table));
+}
+
+TEST_F(AccessibleTreeTest, TheMenuKeysAndAClosedMenusChangeAreToldWhereTheBarShowsNoChange) {
+  NodeId program = Find(Role::Menu, "Program");
+  NodeId refresh = Find(program, Role::MenuItem, "Refresh");
+  NodeId hide = Find(program, Role::MenuItem, "Hide in Tray");
+  NodeId english = Find(Role::MenuItem, "English");
+  for (const NodeId& n : {program, refresh, hide, english})
+    tree_->Watch(n);
+  h_.driver().Key("f10");
+  h_.driver().Key("down");
+  ASSERT_TRUE(Has(refresh, access::kSelected)) << "the menu opened on its first item";
+  Events();
+
+  // The highlight moves inside the open menu: only the menu's own window repaints.
+  h_.driver().Key("down");
+  std::vector<Event> events = Events();
+  EXPECT_EQ(StateTold(events, hide, access::kSelected), 1);
+  EXPECT_EQ(StateTold(events, refresh, access::kSelected), 0);
+  EXPECT_TRUE(FocusTold(events, hide));
+
+  // Escape goes back to the title, shown pressed as it was.
+  h_.driver().Key("escape");
+  events = Events();
+  EXPECT_EQ(StateTold(events, program, access::kExpanded), 0);
+  EXPECT_EQ(StateTold(events, hide, access::kShowing), 0);
+  EXPECT_TRUE(FocusTold(events, program));
+  h_.driver().Key("escape");
+  Events();
+
+  // A check mark changed in a closed menu shows nowhere until the menu opens.
+  CheckMenuItem(reinterpret_cast<HMENU>(english.item), kEnglish, MF_BYCOMMAND | MF_UNCHECKED);
+  EXPECT_EQ(StateTold(Events(), english, access::kChecked), 0);
 }
 
 TEST_F(AccessibleTreeTest, TheColoursDialogsTextlessButtonsReadAsTheirLabelsInsideTheirGroups) {
