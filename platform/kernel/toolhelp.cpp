@@ -51,7 +51,7 @@ std::shared_ptr<const std::vector<ProcessInfo>> ProcessTable::Snapshot(const Dev
   ProcessList list = device.Processes();
   const std::uint32_t pass = ++pass_;
   for (const ProcessInfo& p : list.processes)
-    Remember(p, pass);
+    Remember(p, pass, list.processes);
   // Only a whole list tells that a number it lacks has ended.
   if (list.complete) {
     std::erase_if(listed_, [this, pass](const auto& entry) {
@@ -78,7 +78,8 @@ void ProcessTable::GiveBackAfterALongList(std::size_t listed) {
   longest_ = std::max(longest_, listed);
 }
 
-void ProcessTable::Remember(const ProcessInfo& process, std::uint32_t pass) {
+void ProcessTable::Remember(const ProcessInfo& process, std::uint32_t pass,
+                            const std::vector<ProcessInfo>& list) {
   const auto [it, first] = listed_.try_emplace(process.id);
   Listed& listed = it->second;
   if (first) {
@@ -86,10 +87,24 @@ void ProcessTable::Remember(const ProcessInfo& process, std::uint32_t pass) {
     // A number that left an earlier list belongs to a later process now.
     listed.reused = gone_.Contains(process.id);
     if (listed.reused) gone_.Erase(process.id);
+  } else if (Reparented(listed.identity, process.identity, list)) {
+    listed.identity.parent = process.identity.parent;
   } else if (listed.identity != process.identity) {
     listed.reused = true;
   }
   listed.pass = pass;
+}
+
+bool ProcessTable::Reparented(const ProcessIdentity& before, const ProcessIdentity& now,
+                              const std::vector<ProcessInfo>& list) {
+  if (before.parent == now.parent || before.startTime != now.startTime ||
+      before.kernelName != now.kernelName)
+    return false;
+  // A parent starts before its child; a process under the old parent's number that started
+  // later is another one, which took the number after the parent ended.
+  return std::none_of(list.begin(), list.end(), [&](const ProcessInfo& p) {
+    return p.id == before.parent && p.identity.startTime <= before.startTime;
+  });
 }
 
 std::optional<ProcessIdentity> ProcessTable::IdentityToOpen(std::uint32_t id) const {

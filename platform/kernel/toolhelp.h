@@ -55,8 +55,9 @@ class ProcessTable {
   HandleTable<ProcessObject>& processes() { return processes_; }
 
   // Takes a snapshot of the device's processes and remembers the identity each number was
-  // first listed with; a number listed again with another identity, or again after a list
-  // that no longer showed it, is marked reused. Fails (null) when the device could list
+  // first listed with; a number listed again with another identity (but for the new parent of
+  // a process whose parent ended), or again after a list that no longer showed it, is marked
+  // reused. Fails (null) when the device could list
   // nothing.
   std::shared_ptr<const std::vector<ProcessInfo>> Snapshot(const Device& device);
   // The identity the process to open under the number must still have: the one it was first
@@ -75,7 +76,13 @@ class ProcessTable {
     bool reused = false;
     std::uint32_t pass = 0;  // the last snapshot that listed it
   };
-  void Remember(const ProcessInfo& process, std::uint32_t pass);
+  void Remember(const ProcessInfo& process, std::uint32_t pass,
+                const std::vector<ProcessInfo>& list);
+  // Whether a process listed as before now shows as now because its parent ended: the kernel
+  // gives an orphan to init or a subreaper, and only then does a parent change. The list is
+  // searched only for a process whose parent changed, which a refresh rarely meets.
+  static bool Reparented(const ProcessIdentity& before, const ProcessIdentity& now,
+                         const std::vector<ProcessInfo>& list);
   void GiveBackAfterALongList(std::size_t listed);
 
   HandleTable<SnapshotObject> snapshots_;

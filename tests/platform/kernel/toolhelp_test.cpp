@@ -203,6 +203,35 @@ TEST_F(ToolhelpTest, ANumberReusedDuringTheRunOpensNothingAndEndsNothing) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
+// A process whose parent ends is handed to init: the same process under a new parent, which
+// can still be ended. A parent change while the old parent still runs is another process.
+TEST_F(ToolhelpTest, AProcessWhoseParentEndedCanStillBeEnded) {
+  // Identities: start time, parent, kernel name.
+  processes_.running = {{20, 1, "shell", {10, 1, 1}},
+                        {30, 1, "held", {12, 1, 2}},
+                        {70, 1, "orphan", {40, 20, 3}},
+                        {80, 1, "impostor", {40, 30, 4}},
+                        {90, 1, "late", {40, 20, 5}}};
+  Snapshot();
+  // 20 ends and a process started later takes its number; 70 and 90 go to init. 80 shows
+  // another parent while its own, 30, still runs.
+  processes_.running = {{20, 1, "shell", {50, 1, 1}},
+                        {30, 1, "held", {12, 1, 2}},
+                        {70, 1, "orphan", {40, 1, 3}},
+                        {80, 1, "impostor", {40, 1, 4}},
+                        {90, 1, "late", {40, 1, 5}}};
+  Snapshot();
+  for (DWORD id : {70u, 90u}) {
+    SCOPED_TRACE(id);
+    HANDLE process = OpenProcess(0, FALSE, id);
+    ASSERT_NE(process, nullptr);
+    EXPECT_TRUE(TerminateProcess(process, 0));
+    CloseHandle(process);
+  }
+  EXPECT_EQ(OpenProcess(0, FALSE, 80), nullptr);
+  EXPECT_EQ(processes_.ended, (std::vector<std::uint32_t>{70, 90}));
+}
+
 TEST_F(ToolhelpTest, AListTheDeviceCouldNotFinishTellsNothingOfTheProcessesItLacks) {
   processes_.running = {{7, 1, "first.exe", 1}, {8, 1, "second.exe", 2}};
   Snapshot();
