@@ -280,6 +280,11 @@ std::vector<int> PlatformTree::SelectedChildren(const NodeId& node) {
     }
     return selected;
   }
+  if (KindOfNode(platform_, node) == WindowKind::ColourGrid) {
+    int cell = parts::GridSelection(WindowOf(node));
+    if (cell >= 0) selected.push_back(cell);
+    return selected;
+  }
   bool tree =
       KindOfNode(platform_, node) == WindowKind::TreeView || node.kind == NodeId::Kind::TreeNode;
   if (!tree) return selected;
@@ -297,6 +302,8 @@ bool PlatformTree::SelectChild(const NodeId& node, int index) {
     int row = 0, column = 0;
     return RowAndColumn(node, index, row, column) && parts::SelectListRow(WindowOf(node), row);
   }
+  if (KindOfNode(platform_, node) == WindowKind::ColourGrid)
+    return parts::ChooseGridCell(WindowOf(node), index);
   bool tree =
       KindOfNode(platform_, node) == WindowKind::TreeView || node.kind == NodeId::Kind::TreeNode;
   NodeId child = Child(node, index);
@@ -365,9 +372,10 @@ bool PlatformTree::ReadValue(const NodeId& node, ValueState& out) {
   return true;
 }
 
-bool PlatformTree::SetValue(const NodeId&, double) {
-  // The bar is moved with its keys; a value set from outside would not reach the picker.
-  return false;
+bool PlatformTree::SetValue(const NodeId& node, double value) {
+  return KindOfNode(platform_, node) == WindowKind::LuminanceBar &&
+         parts::EnabledAll(platform_, WindowOf(node)) &&
+         parts::ChooseLuminance(WindowOf(node), value);
 }
 
 void PlatformTree::RunActions() {
@@ -393,7 +401,7 @@ NodeId PlatformTree::FocusedNode() {
       return caret != nullptr ? NodeId{NodeId::Kind::TreeNode, Raw(focus), Raw(caret)} : window;
     }
     case WindowKind::ColourGrid: {
-      auto cell = static_cast<int>(SendMessageW(focus, commdlg::kGridGetSelection, 0, 0));
+      int cell = parts::GridSelection(focus);
       return cell >= 0 ? NodeId{NodeId::Kind::GridCell, Raw(focus), 0, cell} : window;
     }
     default: return p.user->Find(focus) != nullptr ? window : NodeId{};

@@ -1,6 +1,7 @@
 // The list as a table (column headers, then the cells row by row, the columns that show
 // only), the tree's nodes and the colour grids' cells, read through the controls' messages.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "access/tree_parts.h"
@@ -309,10 +310,27 @@ bool ReadGridCell(Platform& p, const NodeId& node, Node& out) {
   out.role = Role::ListItem;
   out.name = ColourName(colour);
   out.states = ControlStates(p, grid) | kSelectable | (Showing(p, grid) ? kShowing : 0);
-  if (SendMessageW(grid, commdlg::kGridGetSelection, 0, 0) == node.a) {
+  if (GridSelection(grid) == node.a) {
     out.states |= kSelected;
     if (HasFocus(p, grid)) out.states |= kFocused;
   }
+  return true;
+}
+
+int GridSelection(HWND grid) {
+  return static_cast<int>(SendMessageW(grid, commdlg::kGridGetSelection, 0, 0));
+}
+
+bool ChooseGridCell(HWND grid, int cell) {
+  return cell >= 0 &&
+         SendMessageW(grid, commdlg::kGridChoose, static_cast<WPARAM>(cell), 0) != FALSE;
+}
+
+bool ChooseLuminance(HWND bar, double lum) {
+  if (!(lum >= 0 && lum <= commdlg::kHslMax)) return false;
+  commdlg::Hsl hsl = commdlg::UnpackHsl(SendMessageW(bar, commdlg::kGetHsl, 0, 0));
+  hsl.lum = static_cast<int>(std::lround(lum));
+  SendMessageW(bar, commdlg::kChooseHsl, 0, commdlg::PackHsl(hsl));
   return true;
 }
 

@@ -103,6 +103,11 @@ Action TreeNodeAction(const NodeId& node, int action);
 
 std::vector<NodeId> GridCells(HWND grid);
 bool ReadGridCell(Platform& p, const NodeId& node, Node& out);
+// The selected cell (-1: none); choosing one does what a tap on it does.
+int GridSelection(HWND grid);
+bool ChooseGridCell(HWND grid, int cell);
+// The luminance bar moved to a value as the user moves it; false outside its range.
+bool ChooseLuminance(HWND bar, double lum);
 
 // --- the command bar and its menus (tree_bar.cpp) ---
 

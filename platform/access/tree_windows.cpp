@@ -78,7 +78,7 @@ constexpr KindLook kLooks[] = {
     {WindowKind::Label, Role::Label, Naming::Caption, 0, 0},
     {WindowKind::Picture, Role::Icon, Naming::Label, 0, 0},
     {WindowKind::Edit, Role::Text, Naming::Label, kFocusable, kText},
-    {WindowKind::ColourGrid, Role::ListBox, Naming::Label, kFocusable, 0},
+    {WindowKind::ColourGrid, Role::ListBox, Naming::Label, kFocusable, kSelection},
     {WindowKind::ColourField, Role::Panel, Naming::Label, kFocusable, 0},
     {WindowKind::LuminanceBar, Role::Slider, Naming::Label, kFocusable, kValue},
     {WindowKind::Swatch, Role::Icon, Naming::Label, 0, 0},

@@ -188,6 +188,7 @@ LRESULT Common(const Part& part, HWND w, UINT message, WPARAM wParam, LPARAM lPa
     case WM_SETFOCUS:
     case WM_KILLFOCUS: InvalidateRect(w, nullptr, FALSE); return 0;
     case kSetHsl: Change(w, UnpackHsl(lParam), false, part.showsLum); return 0;
+    case kChooseHsl: Change(w, UnpackHsl(lParam), true, part.showsLum); return 0;
     case kGetHsl: return PackHsl(Load(w).hsl);
     default: return DefWindowProcW(w, message, wParam, lParam);
   }

@@ -139,6 +139,12 @@ LRESULT GridProc(HWND grid, UINT message, WPARAM wParam, LPARAM lParam) {
     case kGridSetSelection:
       Select(grid, static_cast<int>(static_cast<LONG>(wParam)), false);
       return 0;
+    case kGridChoose: {
+      auto s = user::LoadExtra<GridState>(grid);
+      if (!s || wParam >= static_cast<WPARAM>(s->count)) return FALSE;
+      Select(grid, static_cast<int>(wParam), true);
+      return TRUE;
+    }
     case kGridGetSelection: {
       auto s = user::LoadExtra<GridState>(grid);
       return s ? s->selected : -1;

@@ -34,7 +34,8 @@ constexpr int kCustomCount = 16;
 extern const std::array<COLORREF, kBasicCount> kBasicColours;
 
 // The controls' classes and messages. Each tells its parent of a change the user made with
-// WM_COMMAND (its id, kChanged); changes made by these messages are not reported.
+// WM_COMMAND (its id, kChanged); changes made by the set messages are not reported, while the
+// choose messages make the change as the user does (for assistive technology), reported.
 inline constexpr char16_t kGridClass[] = u"KvColourGrid";
 inline constexpr char16_t kFieldClass[] = u"KvHueSatField";
 inline constexpr char16_t kLumBarClass[] = u"KvLumBar";
@@ -47,9 +48,11 @@ constexpr UINT kGridSetSelection = WM_USER + 2;  // wParam the cell, or -1 for n
 constexpr UINT kGridGetSelection = WM_USER + 3;  // the cell, or -1
 constexpr UINT kGridGetColour = WM_USER + 4;     // wParam the cell; CLR_INVALID outside
 constexpr UINT kGridGetCount = WM_USER + 5;
+constexpr UINT kGridChoose = WM_USER + 6;  // wParam the cell; FALSE outside the grid
 // Field and bar: lParam PackHsl(colour); kGetHsl answers the same packing.
 constexpr UINT kSetHsl = WM_USER + 10;
 constexpr UINT kGetHsl = WM_USER + 11;
+constexpr UINT kChooseHsl = WM_USER + 12;
 LRESULT PackHsl(const Hsl& hsl);
 Hsl UnpackHsl(LRESULT packed);
 // Swatch: lParam the colour.

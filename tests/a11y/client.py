@@ -269,6 +269,29 @@ def about_box():
     wait_for("the About box to close", lambda: find(program(), pyatspi.ROLE_DIALOG) is None)
 
 
+def colour_picker():
+    """A colour chosen in the picker through the bus, by its grid and its luminance bar, is
+    the picker's answer."""
+    app, tree, table = start()
+    press(find(app, pyatspi.ROLE_MENU_ITEM, "Colors"))
+    colours = wait_for("the Colors dialog", lambda: find(program(), pyatspi.ROLE_DIALOG, "Colors"))
+    text_colour = find(colours, pyatspi.ROLE_PUSH_BUTTON, "Text color")
+    press(text_colour)
+    picker = wait_for("the picker", lambda: find(program(), pyatspi.ROLE_DIALOG, "Colour"))
+    swatch = find(picker, pyatspi.ROLE_ICON, "Colour")
+    basic = find(picker, pyatspi.ROLE_LIST_BOX, "Basic colours:")
+    check(basic.querySelection().selectChild(16), "the bus refused the basic colour")
+    wait_for("red in the swatch", lambda: swatch.description == "#ff0000")
+    lum = find(picker, pyatspi.ROLE_SLIDER, "Luminance").queryValue()
+    lum.currentValue = 60
+    wait_for("a darker red in the swatch", lambda: swatch.description == "#800000")
+    check(lum.currentValue == 60, "the luminance reads %s" % lum.currentValue)
+    check(not basic.querySelection().nSelectedChildren, "a basic colour is still selected")
+    press(find(picker, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+    wait_for("the picker to close", lambda: find(program(), pyatspi.ROLE_DIALOG, "Colour") is None)
+    check(text_colour.description == "#800000", "the button shows %s" % text_colour.description)
+
+
 def czech_names():
     """After the switch to Czech, the names are Czech."""
     app, tree, table = start()
@@ -317,6 +340,7 @@ SCENARIOS = {
     "focus": dialog_focus,
     "terminate": terminate_question,
     "about": about_box,
+    "picker": colour_picker,
     "czech": czech_names,
     "orca": orca,
 }

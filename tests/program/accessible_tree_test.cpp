@@ -398,6 +398,57 @@ TEST_F(AccessibleTreeTest, TheCaptionsBoxesReadAsPushButtonsThatDoWhatATapDoes) 
   EXPECT_FALSE(tree_->Act(close, 0));
 }
 
+TEST_F(AccessibleTreeTest, ThePickersGridsAndLuminanceSetThroughTheTreeChooseAsTheUserDoes) {
+  PostMessageW(h_.MainWindow(), WM_COMMAND, kColours, 0);
+  h_.display().Resume();
+  NodeId colours = Find(Role::Dialog, "Colors");
+  NodeId textColour = tree_->Children(Find(colours, Role::Grouping, "Left part"))[2];
+  Act(textColour);
+  NodeId picker = Find(Role::Dialog, "Colour");
+  ASSERT_TRUE(picker);
+  NodeId basic = Find(picker, Role::ListBox, "Basic colours:");
+  NodeId custom = Find(picker, Role::ListBox, "Custom colours:");
+  NodeId lum = Find(picker, Role::Slider, "Luminance");
+  NodeId swatch = Find(picker, Role::Icon, "Colour");
+  auto field = [&](const char* label) {
+    access::TextState text;
+    tree_->ReadText(Find(picker, Role::Text, label), text);
+    return ToUtf8(text.text);
+  };
+  auto lumValue = [&] {
+    access::ValueState value;
+    tree_->ReadValue(lum, value);
+    return value.current;
+  };
+  for (const NodeId& n : {basic, lum})
+    tree_->Watch(n);
+  Events();
+
+  ASSERT_TRUE(tree_->SelectChild(custom, 2));
+  EXPECT_EQ(tree_->SelectedChildren(custom), std::vector<int>{2});
+  EXPECT_EQ(Read(swatch).description, Read(tree_->Child(custom, 2)).name);
+
+  ASSERT_TRUE(tree_->SelectChild(basic, 16));  // red
+  EXPECT_EQ(tree_->SelectedChildren(basic), std::vector<int>{16});
+  EXPECT_EQ(field("Red:") + " " + field("Green:") + " " + field("Blue:"), "255 0 0");
+  EXPECT_EQ(lumValue(), 120);
+  std::vector<Event> events = Events();
+  EXPECT_TRUE(Heard(events, Event::Kind::Selection, basic));
+  EXPECT_TRUE(Heard(events, Event::Kind::Value, lum));
+
+  ASSERT_TRUE(tree_->SetValue(lum, 60));
+  EXPECT_EQ(lumValue(), 60);
+  EXPECT_EQ(field("Lum:"), "60");
+  EXPECT_EQ(Read(swatch).description, "#800000");
+  EXPECT_TRUE(tree_->SelectedChildren(basic).empty()) << "no basic colour is that dark red";
+  EXPECT_FALSE(tree_->SetValue(lum, 241)) << "past the bar's top";
+  EXPECT_EQ(lumValue(), 60);
+
+  Act(Find(picker, Role::PushButton, "OK"));
+  EXPECT_FALSE(Find(Role::Dialog, "Colour"));
+  EXPECT_EQ(Read(textColour).description, "#800000") << "the picker's answer";
+}
+
 TEST_F(AccessibleTreeTest, TheTerminateQuestionReadsAsAnAlertWithItsTextAndAnswers) {
   NodeId processes = Find(Role::TreeItem, "Processes");
   NodeId pda = tree_->Parent(processes);

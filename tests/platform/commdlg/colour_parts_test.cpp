@@ -117,6 +117,13 @@ TEST_F(ColourPartsTest, AGridShowsItsColoursAndSelectsByTapAndArrowsWithinItsEdg
   EXPECT_EQ(Changes(grid), 8);
   Input(Press(VK_LEFT));
   EXPECT_EQ(SendMessageW(grid, kGridGetSelection, 0, 0), 0);
+  // One chosen by message is, as a tap's is; past the last cell nothing is.
+  EXPECT_EQ(SendMessageW(grid, kGridChoose, 47, 0), TRUE);
+  EXPECT_EQ(SendMessageW(grid, kGridGetSelection, 0, 0), 47);
+  EXPECT_EQ(Changes(grid), 9);
+  EXPECT_EQ(SendMessageW(grid, kGridChoose, 48, 0), FALSE);
+  EXPECT_EQ(SendMessageW(grid, kGridGetSelection, 0, 0), 47);
+  EXPECT_EQ(Changes(grid), 9);
 }
 
 TEST_F(ColourPartsTest, AGridTakesNoMoreColoursThanItHoldsAndAnswersOutsideWithInvalid) {
@@ -185,6 +192,12 @@ TEST_F(ColourPartsTest, TheBarPicksLuminanceAndShowsTheChosenHueFromWhiteToBlack
   Input(Press(VK_DOWN));
   EXPECT_EQ(HslOf(bar).lum, 0);
   EXPECT_EQ(Changes(bar), 3);
+  // Set by message it is not the user's change; chosen by message it is, held to the bar.
+  SendMessageW(bar, kSetHsl, 0, PackHsl({0, 240, 90}));
+  EXPECT_EQ(Changes(bar), 3);
+  SendMessageW(bar, kChooseHsl, 0, PackHsl({0, 240, 300}));
+  EXPECT_EQ(HslOf(bar).lum, 240);
+  EXPECT_EQ(Changes(bar), 4);
 }
 
 TEST_F(ColourPartsTest, TheSwatchShowsItsColour) {
