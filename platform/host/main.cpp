@@ -3,12 +3,13 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include "access/access.h"
@@ -28,6 +29,19 @@
 #include "shell/shell.h"
 
 namespace {
+
+// The executable speaks through stdio: <iostream> would build the C++ locale, every facet of
+// it, at each start, for the few lines it may print.
+void Print(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+// One line of complaint on the standard error.
+void Complain(std::string_view what) {
+  Print(stderr, "kestrovan: ");
+  Print(stderr, what);
+  Print(stderr, "\n");
+}
 
 kv::BootConfig MakeConfig(const kv::HostOptions& o) {
   kv::BootConfig config;
@@ -55,7 +69,7 @@ std::unique_ptr<kv::System> Boot(kv::BootConfig config, kv::Clock& clock, kv::Di
   try {
     return std::make_unique<kv::System>(std::move(config), clock, display);
   } catch (const std::system_error& e) {
-    std::cerr << "kestrovan: " << e.what() << '\n';
+    Complain(e.what());
     return nullptr;
   }
 }
@@ -70,8 +84,8 @@ int RunHeadless(const kv::HostOptions& o, kv::BootConfig config) {
     display.Start([&] { return system.RunProgram(); });
   } catch (const std::system_error& e) {
     // The program's thread cannot start without room for its stack.
-    std::cerr << "kestrovan: cannot start the program's thread: " << e.what()
-              << " (not enough memory, or too many processes)\n";
+    Complain(std::string("cannot start the program's thread: ") + e.what() +
+             " (not enough memory, or too many processes)");
     return 2;
   }
   kv::Driver driver(display);
@@ -96,7 +110,7 @@ int RunHeadless(const kv::HostOptions& o, kv::BootConfig config) {
   }
   int code = driver.Close();
   if (!ok) {
-    std::cerr << "kestrovan: " << error << '\n';
+    Complain(error);
     return 2;
   }
   return code;
@@ -135,10 +149,11 @@ int RunWindowed(const kv::HostOptions& o, kv::BootConfig config) {
   const auto& screen = system.platform().gdi->screen();
   auto display = kv::OpenWindow(screen.width(), screen.height(), o.scale, clock, &error);
   if (!display) {
-    std::cerr << "kestrovan: cannot open a window (" << error << ").\n"
-              << "Run it in a desktop session, or render the screen to a file with\n"
-              << "  kestrovan --screenshot shot.png\n"
-              << "or drive it headless with --script FILE (see --help).\n";
+    Complain("cannot open a window (" + error + ").");
+    Print(stderr,
+          "Run it in a desktop session, or render the screen to a file with\n"
+          "  kestrovan --screenshot shot.png\n"
+          "or drive it headless with --script FILE (see --help).\n");
     return 1;
   }
   ShowProgramIcon(system, *display);
@@ -175,27 +190,28 @@ int main(int argc, char** argv) {
   kv::HostOptions options;
   std::string error;
   if (!kv::ParseOptions(argc, argv, options, error)) {
-    std::cerr << "kestrovan: " << error << "\nTry 'kestrovan --help'.\n";
+    Complain(error);
+    Print(stderr, "Try 'kestrovan --help'.\n");
     return 2;
   }
   if (options.help) {
-    std::cout << kv::UsageText() << kv::ShippedProfilesText();
+    Print(stdout, kv::UsageText() + kv::ShippedProfilesText());
     return 0;
   }
   if (options.version) {
-    std::cout << kv::VersionText();
+    Print(stdout, kv::VersionText());
     return 0;
   }
   kv::BootConfig config;
   try {
     config = MakeConfig(options);
   } catch (const std::exception& e) {
-    std::cerr << "kestrovan: " << e.what() << '\n';
+    Complain(e.what());
     return 2;
   }
   if (!options.saveProfile.empty()) {
     if (!kv::SaveProfile(*config.device, options.root, options.saveProfile, error)) {
-      std::cerr << "kestrovan: " << error << '\n';
+      Complain(error);
       return 2;
     }
     return 0;
