@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -379,14 +378,9 @@ void SdlDisplay::SetIcon(const std::vector<WindowIconImage>& images) {
 
 void SdlDisplay::Present(const FrameView& frame) {
   if (!frame.pixels || frame.width <= 0 || frame.height <= 0 || frame.stride < frame.width) return;
-  frameWidth_ = frame.width;
-  frameHeight_ = frame.height;
-  frame_.resize(static_cast<std::size_t>(frameWidth_) * static_cast<std::size_t>(frameHeight_));
-  for (int y = 0; y < frameHeight_; ++y) {
-    std::memcpy(&frame_[static_cast<std::size_t>(y) * static_cast<std::size_t>(frameWidth_)],
-                frame.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.stride),
-                static_cast<std::size_t>(frameWidth_) * sizeof(std::uint32_t));
-  }
+  if (!EnsureTexture(frame.width, frame.height)) return;
+  SDL_UpdateTexture(texture_, nullptr, frame.pixels,
+                    frame.stride * static_cast<int>(sizeof(std::uint32_t)));
   Redraw();
 }
 
@@ -437,10 +431,6 @@ bool SdlDisplay::Translate(const SDL_Event& sdl, InputEvent& event) {
       return TranslateKey(sdl.key, event);
     case SDL_WINDOWEVENT:
       return TranslateWindowEvent(sdl.window, event);
-    case SDL_RENDER_DEVICE_RESET:
-      DropTexture();
-      Redraw();
-      return false;
     case SDL_QUIT:  // a signal or the session ending
       event = InputEvent{};
       event.type = InputEvent::Type::CloseAll;
@@ -517,16 +507,16 @@ void SdlDisplay::SetDevicePoint(int windowX, int windowY, InputEvent& event) con
   event.y = std::clamp(windowY / scale_, 0, screenHeight_ - 1);
 }
 
-// A texture of the last frame's size; the screen size changes at run time.
-bool SdlDisplay::EnsureTexture() {
-  if (texture_ && textureWidth_ == frameWidth_ && textureHeight_ == frameHeight_) return true;
+// A texture of the frame's size; the screen size changes at run time.
+bool SdlDisplay::EnsureTexture(int width, int height) {
+  if (texture_ && textureWidth_ == width && textureHeight_ == height) return true;
   DropTexture();
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                               frameWidth_, frameHeight_);
+                               width, height);
   if (!texture_) return false;
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  textureWidth_ = frameWidth_;
-  textureHeight_ = frameHeight_;
+  textureWidth_ = width;
+  textureHeight_ = height;
   return true;
 }
 
@@ -537,14 +527,14 @@ void SdlDisplay::DropTexture() {
 }
 
 // Draws the last frame at the top left, each device pixel a scale × scale square; what the
-// window has beyond it (a size between two whole multiples) stays black.
+// window has beyond it (a size between two whole multiples) stays black. The texture is the
+// one copy of that frame: the software renderer keeps textures in memory, and no reset of a
+// graphics device ever takes them.
 void SdlDisplay::Redraw() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  if (!frame_.empty() && EnsureTexture()) {
-    SDL_UpdateTexture(texture_, nullptr, frame_.data(),
-                      frameWidth_ * static_cast<int>(sizeof(std::uint32_t)));
-    const SDL_Rect target{0, 0, frameWidth_ * scale_, frameHeight_ * scale_};
+  if (texture_) {
+    const SDL_Rect target{0, 0, textureWidth_ * scale_, textureHeight_ * scale_};
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
   }
   SDL_RenderPresent(renderer_);

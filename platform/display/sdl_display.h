@@ -72,7 +72,7 @@ class SdlDisplay final : public WindowDisplay {
   bool TranslateKey(const SDL_KeyboardEvent& sdl, InputEvent& event) const;
   bool TranslateWindowEvent(const SDL_WindowEvent& sdl, InputEvent& event);
   void SetDevicePoint(int windowX, int windowY, InputEvent& event) const;
-  bool EnsureTexture();
+  bool EnsureTexture(int width, int height);
   void DropTexture();
   void Redraw();
 
@@ -82,18 +82,14 @@ class SdlDisplay final : public WindowDisplay {
   int screenHeight_;
   unsigned buttonsDown_ = 0;  // bit n: device button n
 
-  // The last frame, kept so the window can be redrawn (expose, lost textures) without asking
-  // the window manager for a new one.
-  std::vector<std::uint32_t> frame_;
-  int frameWidth_ = 0;
-  int frameHeight_ = 0;
-
   bool videoStarted_ = false;
   bool hangUpForwarded_ = false;  // SIGHUP reaches the program as SIGTERM does
   bool watchingSize_ = false;     // the event watch that keeps the window within its bounds
   std::uint32_t wakeEvent_ = 0;  // SDL's event type of Wake; 0 before it is registered
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  // The last frame, from which the window is drawn again (expose) without waiting for a new
+  // one.
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0;
   int textureHeight_ = 0;

@@ -3,8 +3,10 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "winuser.h"
@@ -313,6 +315,17 @@ TEST_F(SdlDisplayTest, PastDeadlineReturnsAtOnce) {
   EXPECT_EQ(Next().type, Type::CloseAll);
 }
 
+// The window's pixel at (x, y), 0xRRGGBB, as the software renderer left it in the window's
+// framebuffer.
+std::uint32_t ShownPixel(int x, int y) {
+  SDL_Surface* shown = SDL_GetWindowSurface(FindDisplayWindow());
+  if (shown == nullptr || shown->format->BytesPerPixel != 4) return 0xFFFFFFFF;
+  const auto* row = static_cast<const std::uint8_t*>(shown->pixels) + y * shown->pitch;
+  Uint8 r, g, b;
+  SDL_GetRGB(reinterpret_cast<const Uint32*>(row)[x], shown->format, &r, &g, &b);
+  return (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+}
+
 TEST_F(SdlDisplayTest, PresentShowsEachDevicePixelAsAScaledSquare) {
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWidth) * kHeight, 0x00FFFFFF);
   pixels[5 * kWidth + 10] = 0x00123456;
@@ -324,25 +337,38 @@ TEST_F(SdlDisplayTest, PresentShowsEachDevicePixelAsAScaledSquare) {
   SDL_GetWindowSize(window, &width, &height);
   EXPECT_EQ(width, kWidth * kScale);
   EXPECT_EQ(height, kHeight * kScale);
-  SDL_Surface* shown = SDL_GetWindowSurface(window);
-  ASSERT_NE(shown, nullptr);
-  ASSERT_EQ(shown->format->BytesPerPixel, 4);
-  auto pixelAt = [shown](int x, int y) {
-    const auto* row = static_cast<const std::uint8_t*>(shown->pixels) + y * shown->pitch;
-    Uint8 r, g, b;
-    SDL_GetRGB(reinterpret_cast<const Uint32*>(row)[x], shown->format, &r, &g, &b);
-    return (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
-  };
-  EXPECT_EQ(pixelAt(20, 10), 0x123456u);
-  EXPECT_EQ(pixelAt(21, 11), 0x123456u);
-  EXPECT_EQ(pixelAt(22, 11), 0xFFFFFFu);
-  EXPECT_EQ(pixelAt(19, 10), 0xFFFFFFu);
+  EXPECT_EQ(ShownPixel(20, 10), 0x123456u);
+  EXPECT_EQ(ShownPixel(21, 11), 0x123456u);
+  EXPECT_EQ(ShownPixel(22, 11), 0xFFFFFFu);
+  EXPECT_EQ(ShownPixel(19, 10), 0xFFFFFFu);
 
   // A frame of another size (the screen was resized) replaces the texture.
   std::vector<std::uint32_t> small(64 * 64, 0x00FF0000);
   display_->Present({small.data(), 64, 64, 64});
-  EXPECT_EQ(pixelAt(127, 127), 0xFF0000u);
-  EXPECT_EQ(pixelAt(128, 128), 0x000000u);
+  EXPECT_EQ(ShownPixel(127, 127), 0xFF0000u);
+  EXPECT_EQ(ShownPixel(128, 128), 0x000000u);
+}
+
+// The window keeps what was presented, not where it came from: after the platform has drawn
+// over (and let go of) the frame it presented, an expose draws that frame again. Rows are
+// taken stride pixels apart.
+TEST_F(SdlDisplayTest, AnExposedWindowIsDrawnAgainFromTheLastFrame) {
+  constexpr int kStride = kWidth + 3;
+  auto pixels = std::make_unique<std::vector<std::uint32_t>>(
+      static_cast<std::size_t>(kStride) * kHeight, 0x00FFFFFF);
+  (*pixels)[7 * kStride + 30] = 0x00ABCDEF;
+  display_->Present({pixels->data(), kWidth, kHeight, kStride});
+  std::fill(pixels->begin(), pixels->end(), 0x00FF0000);
+  pixels.reset();
+  SDL_Surface* shown = SDL_GetWindowSurface(FindDisplayWindow());
+  ASSERT_NE(shown, nullptr);
+  SDL_FillRect(shown, nullptr, 0);
+  PushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+  EXPECT_TRUE(NothingMore()) << "an expose is no input for the device";
+  EXPECT_EQ(ShownPixel(60, 14), 0xABCDEFu);
+  EXPECT_EQ(ShownPixel(61, 15), 0xABCDEFu);
+  EXPECT_EQ(ShownPixel(62, 14), 0xFFFFFFu);
+  EXPECT_EQ(ShownPixel(kWidth * kScale - 1, kHeight * kScale - 1), 0xFFFFFFu);
 }
 
 }  // namespace
