@@ -6,7 +6,6 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <dlfcn.h>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -15,6 +14,7 @@
 #include "access/access.h"
 #include "access/bus_watch.h"
 #include "access/tree.h"
+#include "base/module_entry.h"
 
 namespace kv::access {
 
@@ -104,20 +104,6 @@ class PollWaker {
 };
 
 namespace {
-
-// A module's entry; null, with why in error. The module stays loaded: GLib and ATK cannot be
-// unloaded once their types exist, and a watch's thread may still be ending.
-void* ModuleEntry(const std::filesystem::path& file, const char* symbol, std::string& error) {
-  void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (module == nullptr) {
-    const char* why = dlerror();
-    error = why != nullptr ? why : "cannot load " + file.string();
-    return nullptr;
-  }
-  void* entry = dlsym(module, symbol);
-  if (entry == nullptr) error = file.string() + " has no " + symbol;
-  return entry;
-}
 
 Bridge* LoadBridge(const PublishOptions& options, Tree& tree, std::string& error) {
   auto start = reinterpret_cast<StartBridgeFn>(
