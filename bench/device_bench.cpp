@@ -201,7 +201,7 @@ BENCHMARK(BM_HostObjectStoreQuery);
 
 // The mount table through getmntent, and the space of every card the query finds.
 void BM_HostMediaQuery(benchmark::State& state) {
-  const kv::HostDevice device({});
+  const kv::HostDevice device({}, {.modules = KV_DEVICE_MODULES});
   std::vector<std::string> cards;
   for (const kv::StorageMedium& medium : device.Media())
     cards.push_back(medium.source);

@@ -1,6 +1,6 @@
-// The host's storage cards from an arbitrary mount table. The table must never crash the reader
-// or make it read outside the sysfs tree, and the cards it yields must be named in order, each
-// for a distinct absolute mount point.
+// The host's storage cards from an arbitrary mount table, as the media module judges them. The
+// table must never crash the reader or make it read outside the sysfs tree, and each card it
+// yields must be a distinct absolute mount point.
 //
 // Input: the mountinfo text. A small sysfs tree made once holds a USB stick partition (8:17), a
 // disk that says it is removable (8:32) and a fixed disk (8:1), so that lines naming them reach
@@ -11,11 +11,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "device/host_device.h"
+#include "device/host_mounts.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void AddDevice(const stdfs::path& sys, const std::string& number, const std::str
                                   sys / "dev" / "block" / number);
 }
 
-// The fake /proc and /sys, made on first use and removed when the run ends.
+// The fake /sys, made on first use and removed when the run ends.
 class Tree {
  public:
   Tree() {
@@ -39,7 +40,6 @@ class Tree {
     Require(mkdtemp(pattern.data()) != nullptr);
     base_ = pattern;
     const stdfs::path sys = base_ / "sys";
-    stdfs::create_directories(base_ / "proc" / "self");
     stdfs::create_directories(sys / "dev" / "block");
     AddDevice(sys, "8:1", "pci0/ata1/block/sda/sda1");
     AddDevice(sys, "8:17", "usb1/1-1/block/sdb/sdb1");
@@ -64,18 +64,13 @@ class Tree {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const Tree fake;
   const stdfs::path& tree = fake.base();
-  std::ofstream(tree / "proc" / "self" / "mountinfo", std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  const kv::HostDevice device({}, {.procRoot = tree / "proc", .sysRoot = tree / "sys"});
-
-  std::set<std::string> sources;
-  const std::vector<kv::StorageMedium> media = device.Media();
-  for (std::size_t i = 0; i < media.size(); ++i) {
-    const std::string expected =
-        i == 0 ? std::string("Storage Card") : "Storage Card" + std::to_string(i + 1);
-    Require(media[i].name == expected);
-    Require(!media[i].source.empty() && media[i].source.front() == '/');
-    Require(sources.insert(media[i].source).second);
+  std::string table(reinterpret_cast<const char*>(data), size);
+  const std::optional<std::vector<std::string>> cards =
+      kv::host::CardMountPoints(table, "mountinfo", (tree / "sys").string());
+  std::set<std::string> seen;
+  for (const std::string& card : cards.value_or(std::vector<std::string>{})) {
+    Require(!card.empty() && card.front() == '/');
+    Require(seen.insert(card).second);
   }
   return 0;
 }

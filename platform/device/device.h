@@ -167,6 +167,9 @@ struct HostPaths {
   std::string procRoot = "/proc";  // meminfo, self/mountinfo, sys/vm, the processes
   std::string sysRoot = "/sys";    // dev/block, fs/cgroup, class/dmi/id
   std::string osRelease = "/etc/os-release";
+  // The folder of the device's modules (host_mounts.h says which); empty: none, and the host
+  // reports no storage cards.
+  std::string modules;
 };
 
 // The Linux host. The screen is the one the executable's options ask for.

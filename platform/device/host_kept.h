@@ -13,6 +13,7 @@
 
 #include "device/host_device.h"
 #include "device/host_files.h"
+#include "device/host_mounts.h"
 #include "device/host_processes.h"
 
 namespace kv {
@@ -55,13 +56,15 @@ struct HostDevice::Kept {
   } memory;
 
   // The cards' mount points, worked out again whenever the kernel says the mount table has
-  // changed (and at every query when the table is not the kernel's own, as in a test's tree).
+  // changed (and at every query when the table is not the kernel's own, as in a test's tree),
+  // by the media module's entry, looked up at the first query (null: no module, no cards).
   struct Media {
     explicit Media(const HostPaths& paths)
         : mountInfo(paths.procRoot + "/self/mountinfo", host::KernelFile::Text::Records) {}
     std::mutex lock;
     host::KernelFile mountInfo;
     std::optional<std::vector<std::string>> cardMounts;
+    std::optional<host::CardMountPointsFunction*> judge;
   } media;
 
   // The executable's name of each process the last list showed, by number: its link is read

@@ -18,6 +18,7 @@ namespace {
 constexpr std::string_view kDataSubdir = "share/kestrovan";
 constexpr std::string_view kPresenterSubdir = "lib/kestrovan/presenters";
 constexpr std::string_view kAccessBridgeSubdir = "lib/kestrovan/accessibility";
+constexpr std::string_view kDeviceModuleSubdir = "lib/kestrovan/device";
 constexpr std::size_t kMaxProfileName = 64;
 
 // A folder of data to be trusted, with its parent (which could swap it for another): each
@@ -70,6 +71,10 @@ std::filesystem::path DataDir() {
 
 std::filesystem::path PresenterDir() {
   return OwnFolder(kPresenterSubdir);
+}
+
+std::filesystem::path DeviceModuleDir() {
+  return OwnFolder(kDeviceModuleSubdir);
 }
 
 std::filesystem::path AccessBridgeDir() {

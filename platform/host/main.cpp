@@ -48,10 +48,11 @@ kv::BootConfig MakeConfig(const kv::HostOptions& o) {
   kv::ScreenInfo screen;
   screen.width = o.screenWidth;
   screen.height = o.screenHeight;
-  config.device = o.device == "host" ? kv::MakeHostDevice(screen)
-                                     : kv::MakeProfileDeviceFromFile(
-                                           kv::ProfilePath(o.device).string(),
-                                           o.screenGiven ? std::optional(screen) : std::nullopt);
+  config.device =
+      o.device == "host"
+          ? kv::MakeHostDevice(screen, {.modules = kv::DeviceModuleDir()})
+          : kv::MakeProfileDeviceFromFile(kv::ProfilePath(o.device).string(),
+                                          o.screenGiven ? std::optional(screen) : std::nullopt);
   config.kernel.rootDir = o.root;
   config.kernel.modulePath = kv::ToUtf16(o.modulePath);
   config.fonts.memory = o.fontMemory;

@@ -16,11 +16,22 @@ grep -q '"text": "Velquor Kestrovan"' ui.json || fail "the dump has no main wind
 grep -q '"class": "Velquor Kestrovan"' ui.json || fail "the dump has no window of the program's class"
 [ "$(stat -c %s "$work/root/Windows/Kestrovan.cfg")" = 84 ] || fail "settings file is not 84 bytes"
 
-# A headless run loads nothing only a window needs: neither the window module nor SDL.
+# A headless run loads nothing only a window needs: neither the window module nor SDL; and a
+# start loads nothing only a page it does not show needs: the storage cards' libmount comes
+# with the media module at the first look at the cards.
 LD_DEBUG=files env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --root "$work/root" \
   --screenshot again.png 2>loaded.txt || fail "screenshot run exited $?"
 grep -q 'file=.*libpng' loaded.txt || fail "LD_DEBUG named no library: the check sees nothing"
 if grep -E 'file=.*(kestrovan-window|libSDL2)' loaded.txt; then fail "a headless run loaded the window"; fi
+if grep -E 'file=.*(kestrovan-media|libmount)' loaded.txt; then fail "the start loaded the cards' libmount"; fi
+echo 'tap 90 102' >cards.txt
+LD_DEBUG=files "$exe" --root "$work/root" --script cards.txt --dump-ui cards.json 2>cards-loaded.txt \
+  || fail "the storage cards script exited $?"
+journeys=$(dirname "$0")/../journeys
+[ "$(jq -r -L "$journeys" 'include "journey"; selected_node' cards.json)" = "Storage cards" ] \
+  || fail "the script did not reach the storage cards"
+grep -q 'file=.*/lib/kestrovan/device/kestrovan-media.so' cards-loaded.txt \
+  || fail "the storage cards page did not load the media module"
 # Without its window module beside it, the executable says so rather than failing to start.
 mkdir -p alone
 cp "$exe" alone/

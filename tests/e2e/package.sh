@@ -108,6 +108,13 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --root "$work/device-help" --script hel
 grep -qF "\"$work/fs/usr/share/kestrovan/layer/Windows/kestrovan_en.htp\"" help.json \
   || fail "the help request did not resolve to the unpacked document"
 
+# The storage cards are judged by the unpacked copy's own media module.
+echo 'tap 90 102' >cards.txt
+LD_DEBUG=files env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --root "$work/device-cards" \
+  --script cards.txt 2>cards.txt.log || fail "the storage cards script exited $?"
+grep -qF "file=$work/fs/usr/lib/kestrovan/device/kestrovan-media.so" cards.txt.log \
+  || fail "the storage cards did not load the unpacked media module"
+
 # A file in the layer is seen beneath the device's root: settings there (Czech) are read
 # when the root has none.
 mkdir -p fs/usr/share/kestrovan/layer/Windows

@@ -55,7 +55,8 @@ std::optional<std::vector<std::uint8_t>> ProgramHarness::ReadDeviceFile(
 void ProgramHarness::Boot(const StartOptions& options) {
   BootConfig config;
   config.device = MakeProfileDeviceFromJson(options.profileJson);
-  if (options.hostDevice) config.device = MakeHostDevice(config.device->Screen());
+  if (options.hostDevice)
+    config.device = MakeHostDevice(config.device->Screen(), {.modules = KV_DEVICE_MODULES});
   if (options.device) config.device = options.device(config.device->Screen());
   config.kernel.rootDir = root_.string();
   config.kernel.modulePath = options.modulePath;

@@ -94,7 +94,8 @@ TEST(SavedProfile, LoadsBackToTheSamePages) {
     SwitchableDevice* device = nullptr;
     StartOptions options;
     options.device = [&device](const ScreenInfo& screen) {
-      auto made = std::make_unique<SwitchableDevice>(MakeHostDevice(screen));
+      auto made = std::make_unique<SwitchableDevice>(
+          MakeHostDevice(screen, {.modules = KV_DEVICE_MODULES}));
       device = made.get();
       return made;
     };

@@ -37,7 +37,9 @@ class HostMediaTest : public ::testing::Test {
 
   stdfs::path proc() const { return base_ / "proc"; }
   stdfs::path sys() const { return base_ / "sys"; }
-  HostDevice Device() const { return HostDevice({}, {.procRoot = proc(), .sysRoot = sys()}); }
+  HostDevice Device() const {
+    return HostDevice({}, {.procRoot = proc(), .sysRoot = sys(), .modules = KV_DEVICE_MODULES});
+  }
 
   void WriteMountInfo(const std::string& text) const {
     std::ofstream(proc() / "self" / "mountinfo", std::ios::binary) << text;
@@ -139,6 +141,34 @@ TEST_F(HostMediaTest, UnreadableTablesGiveNoMedia) {
     stdfs::remove_all(file);
     c.make(file);
     EXPECT_EQ(Device().Media(), std::vector<StorageMedium>{});
+  }
+}
+
+// Which mounts are cards is the media module's to say: a device without it (no folder named, a
+// folder without the module, a file in its place that is no module) reports none, and keeps
+// running.
+TEST_F(HostMediaTest, WithoutTheMediaModuleThereAreNoCards) {
+  WriteMountInfo(
+      "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+      "2 1 8:17 / /media/me/stick rw - vfat /dev/sdb1 rw\n");
+  const stdfs::path impostor = base_ / "impostor";
+  stdfs::create_directory(impostor);
+  std::ofstream(impostor / "kestrovan-media.so") << "not a module\n";
+  const struct {
+    const char* name;
+    std::string modules;
+    std::size_t cards;
+  } cases[] = {
+      {"the module", KV_DEVICE_MODULES, 1},
+      {"no folder", "", 0},
+      {"a folder without it", base_.string(), 0},
+      {"a file that is no module", impostor.string(), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HostDevice device({}, {.procRoot = proc(), .sysRoot = sys(), .modules = c.modules});
+    EXPECT_EQ(device.Media().size(), c.cards);
+    EXPECT_EQ(device.Media().size(), c.cards) << "asked again";
   }
 }
 

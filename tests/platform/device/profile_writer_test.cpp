@@ -191,7 +191,7 @@ TEST(CaptureProfile, AFactTheDeviceCouldNotReadIsNamed) {
 // their names) cannot make the result differ from run to run.
 TEST(CaptureProfile, ThisHostsFactsMakeAValidProfile) {
   const std::string result = testing::WithOwnProcesses([] {
-    const auto host = MakeHostDevice({640, 240, 16});
+    const auto host = MakeHostDevice({640, 240, 16}, {.modules = KV_DEVICE_MODULES});
     const Profile captured = CaptureProfile(*host, std::filesystem::temp_directory_path().string());
     const std::string json = ProfileJson(captured);
     if (!(ParseProfile(json) == captured)) return "the profile reads back otherwise:\n" + json;
