@@ -168,15 +168,19 @@ void FontEngine::Load() {
 }
 
 bool FontEngine::Open(const FaceFiles& files) {
-  for (int role = 0; role < kFaceRoles; ++role) {
-    faces_[role] = files[role].path.empty() ? nullptr : OpenCzechFace(library_, files[role]);
-    if (!files[role].path.empty() && !faces_[role]) {
-      for (auto& face : faces_)
-        face.reset();
-      return false;
-    }
+  files_ = files;
+  opened_ = {};
+  if (files_[kRegularFace].path.empty() || Face(kRegularFace) != nullptr) return true;
+  files_ = {};
+  return false;
+}
+
+FontFace* FontEngine::Face(FaceRole role) {
+  if (!opened_[role]) {
+    opened_[role] = true;
+    if (!files_[role].path.empty()) faces_[role] = OpenCzechFace(library_, files_[role]);
   }
-  return true;
+  return faces_[role].get();
 }
 
 int FontEngine::EmForHeight(long lfHeight) {
@@ -186,8 +190,8 @@ int FontEngine::EmForHeight(long lfHeight) {
   // A cell height: scale by the face's em share of its cell.
   Load();
   double emPerCell = static_cast<double>(kNominalAscent + kNominalDescent) / 1000.0;
-  if (faces_[kRegularFace]) {
-    FT_Face face = faces_[kRegularFace]->get();
+  if (FontFace* regular = Face(kRegularFace)) {
+    FT_Face face = regular->get();
     const auto [ascent, descent] = CellUnits(face);
     if (ascent + descent > 0 && face->units_per_EM > 0)
       emPerCell = static_cast<double>(ascent + descent) / face->units_per_EM;
@@ -201,10 +205,10 @@ SizedFont& FontEngine::Sized(FontKey key) {
   key.em = std::clamp(key.em, 1, kMaxEm);
   auto found = sized_.find(key);
   if (found != sized_.end()) return *found->second;
-  const bool narrow = key.condensed && faces_[kNarrowFace];
-  FontFace* upright = faces_[narrow ? kNarrowFace : kRegularFace].get();
-  FontFace* bold = faces_[narrow ? kNarrowBoldFace : kBoldFace].get();
-  FontFace* face = key.bold && bold != nullptr ? bold : upright;
+  const bool narrow = key.condensed && Face(kNarrowFace) != nullptr;
+  FontFace* upright = Face(narrow ? kNarrowFace : kRegularFace);
+  FontFace* bold = key.bold ? Face(narrow ? kNarrowBoldFace : kBoldFace) : nullptr;
+  FontFace* face = bold != nullptr ? bold : upright;
   bool embolden = key.bold && bold == nullptr && upright != nullptr;
   auto sized = std::make_unique<SizedFont>(face, key, embolden);
   return *sized_.emplace(key, std::move(sized)).first->second;

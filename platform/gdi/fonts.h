@@ -110,13 +110,19 @@ class FontEngine {
 
  private:
   void Load();
-  // Opens every file named; false (and no face open) when one of them will not do.
+  // Takes the files to draw in, opening the regular face; false (and nothing taken) when it
+  // will not do. The other faces are opened when text first needs them, so a start that draws
+  // only upright text reads no other font file; one that will not open then is as if missing.
   bool Open(const FaceFiles& files);
+  // The face of the role, opened at the first call; null when there is none.
+  FontFace* Face(FaceRole role);
 
   FontSources sources_;
   bool loaded_ = false;
   FT_Library library_ = nullptr;
   // By FaceRole; a null bold is made from its upright face, a null narrow face is the regular.
+  FaceFiles files_;
+  std::array<bool, kFaceRoles> opened_{};
   std::array<std::unique_ptr<FontFace>, kFaceRoles> faces_;
   std::map<FontKey, std::unique_ptr<SizedFont>> sized_;
 };

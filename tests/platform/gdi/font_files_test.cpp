@@ -26,26 +26,50 @@ constexpr std::u16string_view kCzech = u"Žluťoučký kůň úpěl ďábelské 
 // kCzech at 11 pixels in each face.
 constexpr int kTahomaWidth = 157;
 constexpr int kDejaVuWidth = 186;
+constexpr int kDejaVuBoldWidth = 206;
+constexpr int kTahomaEmboldenedWidth = 184;
+
+// A GDI booted with the sources, as a start of the program boots one, measuring kCzech at 11
+// pixels.
+class Measuring {
+ public:
+  explicit Measuring(const FontSources& sources) : gdi_(platform_, 64, 48, 16, sources) {
+    platform_.gdi = &gdi_;
+    SetCurrentPlatform(&platform_);
+    dc_ = gdi_.CreateWindowDc(nullptr, 0, 0, Region(Rect{0, 0, 64, 48}));
+  }
+  ~Measuring() {
+    gdi_.DeleteWindowDc(dc_);
+    SetCurrentPlatform(nullptr);
+  }
+  Measuring(const Measuring&) = delete;
+  Measuring& operator=(const Measuring&) = delete;
+
+  // In the face the name gets (empty: the system font).
+  int Width(std::u16string_view faceName = u"", bool bold = false) {
+    LOGFONTW lf{};
+    lf.lfHeight = -11;
+    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    faceName.copy(lf.lfFaceName, LF_FACESIZE - 1);
+    HFONT font = CreateFontIndirectW(&lf);
+    HGDIOBJ before = SelectObject(dc_, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc_, kCzech.data(), static_cast<int>(kCzech.size()), &size);
+    SelectObject(dc_, before);
+    DeleteObject(font);
+    return size.cx;
+  }
+
+ private:
+  Platform platform_;
+  Gdi gdi_;
+  HDC dc_ = nullptr;
+};
 
 // The width of kCzech at 11 pixels in the face the name gets (empty: the system font) from a
 // GDI booted with the sources, as a start of the program would measure it.
 int WidthIn(const FontSources& sources, std::u16string_view faceName = u"") {
-  Platform platform;
-  Gdi gdi(platform, 64, 48, 16, sources);
-  platform.gdi = &gdi;
-  SetCurrentPlatform(&platform);
-  HDC dc = gdi.CreateWindowDc(nullptr, 0, 0, Region(Rect{0, 0, 64, 48}));
-  LOGFONTW lf{};
-  lf.lfHeight = -11;
-  faceName.copy(lf.lfFaceName, LF_FACESIZE - 1);
-  HFONT font = CreateFontIndirectW(&lf);
-  SelectObject(dc, font);
-  SIZE size{};
-  GetTextExtentPoint32W(dc, kCzech.data(), static_cast<int>(kCzech.size()), &size);
-  gdi.DeleteWindowDc(dc);
-  DeleteObject(font);
-  SetCurrentPlatform(nullptr);
-  return size.cx;
+  return Measuring(sources).Width(faceName);
 }
 
 class FontFilesTest : public ::testing::Test {
@@ -202,6 +226,32 @@ TEST_F(FontFilesTest, TheFaceIsFoundByItsFamilyThroughFontconfig) {
   // face too, where the sans would have DejaVu Sans Condensed's file.
   EXPECT_EQ(WidthIn(sources_, u"Arial Narrow"), kTahomaWidth);
   unsetenv("FONTCONFIG_FILE");
+}
+
+// The bold face is read when bold text is first drawn, not at the start, which draws upright
+// text only: the file then in its place is the one drawn with, and one that will not open is
+// as if there were none, the bold made from the upright face.
+TEST_F(FontFilesTest, TheBoldFaceIsReadWhenBoldTextIsFirstDrawn) {
+  const struct {
+    const char* name;
+    std::string boldThen;  // the file put in the bold face's place; empty: bytes of no font
+    int boldWidth;
+  } cases[] = {
+      {"another face", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", kDejaVuBoldWidth},
+      {"no font", "", kTahomaEmboldenedWidth},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallMetricFace();
+    Measuring start(sources_);
+    EXPECT_EQ(start.Width(), kTahomaWidth);
+    if (c.boldThen.empty()) {
+      std::ofstream(sources_.metricBold, std::ios::binary | std::ios::trunc) << "not a font";
+    } else {
+      fs::copy_file(c.boldThen, sources_.metricBold, fs::copy_options::overwrite_existing);
+    }
+    EXPECT_EQ(start.Width(u"", true), c.boldWidth);
+  }
 }
 
 }  // namespace
