@@ -1,8 +1,11 @@
 /* The yardstick of the window benchmark: the least an SDL2 program does to show one frame of
  * the handheld's 640 x 240 screen in a window of the same size and with the same renderer
  * settings as the program's presenter (a streaming texture scaled by 2 in SDL's software
- * renderer), and then to wait, idle, until it is asked to quit. */
+ * renderer), started as the presenter starts SDL's video (an empty Compose table for the input
+ * method, which neither window takes text from), and then to wait, idle, until it is asked to
+ * quit. */
 #include <SDL.h>
+#include <stdlib.h>
 
 enum { kWidth = 640, kHeight = 240, kScale = 2 };
 
@@ -21,6 +24,7 @@ int main(void) {
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  setenv("XCOMPOSEFILE", "/dev/null", 1);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
   SDL_Window* window =
       SDL_CreateWindow("Bare SDL2 window", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,

@@ -168,55 +168,71 @@ bool ForwardHangUpToQuit() {
   return sigaction(SIGHUP, &hangUp, nullptr) == 0;
 }
 
+// An environment variable set while SDL's video starts, then put back as it was, so that the
+// environment the program's children inherit is the one it was given.
+class StartVariable {
+ public:
+  StartVariable(const char* name, const char* value) : name_(name) {
+    const char* before = std::getenv(name);
+    if (before != nullptr) before_ = before;
+    active_ = setenv(name, value, 1) == 0;
+  }
+  ~StartVariable() {
+    if (!active_) return;
+    if (before_) {
+      setenv(name_, before_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  StartVariable(const StartVariable&) = delete;
+  StartVariable& operator=(const StartVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> before_;
+  bool active_ = false;
+};
+
+constexpr char kBusAddressVariable[] = "DBUS_SESSION_BUS_ADDRESS";
+
+// libdbus reads an empty address as none.
+bool SessionBusAddressed() {
+  const char* address = std::getenv(kBusAddressVariable);
+  return address != nullptr && *address != '\0';
+}
+
+// The socket libdbus itself looks for: ours, at $XDG_RUNTIME_DIR/bus.
+bool SessionBusAtRuntimeDir() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime == '\0') return false;
+  const std::string socket = std::string(runtime) + "/bus";
+  struct stat status {};
+  return stat(socket.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) &&
+         status.st_uid == getuid();
+}
+
+// Starts SDL's video with two of the environment's answers changed for the moment it takes.
+//
 // With no session bus to be found, libdbus "autolaunches" one for SDL: a dbus-daemon started
 // behind the user's back, which outlives the program and joins the processes it lists. SDL
 // asks for the bus only while its video starts, and libdbus keeps the address it settled on
 // for the rest of the process; so for that moment the address names a transport that does
 // not exist, which fails at once, and every later lookup in this process fails the same way
 // instead of launching a bus. A bus that does exist, named in the environment or listening at
-// $XDG_RUNTIME_DIR/bus, is used as before; the environment the program's children inherit is
-// put back as it was.
-class NoSessionBusLaunched {
- public:
-  NoSessionBusLaunched() {
-    if (SessionBusAddressed() || SessionBusAtRuntimeDir()) return;
-    const char* before = std::getenv(kAddressVariable);
-    if (before != nullptr) before_ = before;
-    active_ = setenv(kAddressVariable, kNoBus, 1) == 0;
-  }
-  ~NoSessionBusLaunched() {
-    if (!active_) return;
-    if (before_) {
-      setenv(kAddressVariable, before_->c_str(), 1);
-    } else {
-      unsetenv(kAddressVariable);
-    }
-  }
-  NoSessionBusLaunched(const NoSessionBusLaunched&) = delete;
-  NoSessionBusLaunched& operator=(const NoSessionBusLaunched&) = delete;
-
- private:
-  static constexpr char kAddressVariable[] = "DBUS_SESSION_BUS_ADDRESS";
-  static constexpr char kNoBus[] = "none:";
-
-  // libdbus reads an empty address as none.
-  static bool SessionBusAddressed() {
-    const char* address = std::getenv(kAddressVariable);
-    return address != nullptr && *address != '\0';
-  }
-  // The socket libdbus itself looks for: ours, at $XDG_RUNTIME_DIR/bus.
-  static bool SessionBusAtRuntimeDir() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr || *runtime == '\0') return false;
-    const std::string socket = std::string(runtime) + "/bus";
-    struct stat status {};
-    return stat(socket.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) &&
-           status.st_uid == getuid();
-  }
-
-  std::optional<std::string> before_;
-  bool active_ = false;
-};
+// $XDG_RUNTIME_DIR/bus, is used as before.
+//
+// The program takes its characters from the device's own key translation, never from SDL's
+// text input, yet SDL opens an input method as its video starts, and libX11's own reads the
+// locale's whole Compose table for it: thousands of sequences, several milliseconds of every
+// start and some 300 KB kept for nothing. For that moment the table it is pointed to is empty.
+bool StartVideo() {
+  std::optional<StartVariable> noBusLaunched;
+  if (!SessionBusAddressed() && !SessionBusAtRuntimeDir())
+    noBusLaunched.emplace(kBusAddressVariable, "none:");
+  const StartVariable noComposeTable("XCOMPOSEFILE", "/dev/null");
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
 
 }  // namespace
 
@@ -308,11 +324,7 @@ bool SdlDisplay::Start(std::string* error) {
     return false;
   }
   LetSendsToGoneWindowsPass();
-  const bool started = [] {
-    const NoSessionBusLaunched noBusLaunched;
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  }();
-  if (!started) {
+  if (!StartVideo()) {
     SetErrorText(error, std::string("cannot open a display: ") + SDL_GetError());
     return false;
   }

@@ -4,8 +4,10 @@
 # .html view of the help document in the user's cache folder, and once it has ended no child
 # of the program is left. Where Chromium is installed, it renders that view headless, as a
 # browser that judges a file by its name: the page must come out as HTML (its elements in the
-# DOM, a screenshot unlike the same bytes shown as plain text), not as its tags. Exits 77
-# (skipped) without Xvfb and xdotool.
+# DOM, a screenshot unlike the same bytes shown as plain text), not as its tags. The window's
+# start reads no Compose table (the program takes no text from SDL), and what it changes in the
+# environment for that moment the browser does not inherit. Exits 77 (skipped) without Xvfb
+# and xdotool.
 set -euo pipefail
 exe=$(realpath "$1")
 for tool in Xvfb xdotool; do
@@ -21,13 +23,20 @@ mkdir bin
 cat >bin/xdg-open <<EOF
 #!/bin/sh
 echo \$\$ >"$work/browser.pid"
+printf '%s\n' "\${XCOMPOSEFILE-unset}" "\${DBUS_SESSION_BUS_ADDRESS-unset}" >"$work/environment.txt"
 printf '%s\n' "\$#" "\$@" >"$work/browsed.tmp" && mv "$work/browsed.tmp" "$work/browsed.txt"
 EOF
 chmod +x bin/xdg-open
 
+# The user's Compose table is a pipe: whoever opens it to read lets the writer through.
+mkfifo compose
+(exec 3>compose && : >compose-read) &
+pids+=("$!")
+
 start_xvfb 1600x800
-PATH="$work/bin:$PATH" XDG_CACHE_HOME="$work/cache" "$exe" --device handheld --root "$work/root" \
-  --scale 2 >app.log 2>&1 &
+given_bus=${DBUS_SESSION_BUS_ADDRESS-unset}
+PATH="$work/bin:$PATH" XDG_CACHE_HOME="$work/cache" XCOMPOSEFILE="$work/compose" "$exe" \
+  --device handheld --root "$work/root" --scale 2 >app.log 2>&1 &
 app=$!
 pids+=("$app")
 window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Velquor Kestrovan$' | head -n1) \
@@ -54,6 +63,10 @@ children=$(cat /proc/"$app"/task/*/children | xargs)
 kill -TERM "$app"
 wait "$app" || fail "the program exited $? after the quit request"
 
+[ ! -e compose-read ] || fail "the window's start read the Compose table"
+mapfile -t inherited <environment.txt
+[ "${inherited[0]}" = "$work/compose" ] || fail "the browser got XCOMPOSEFILE=${inherited[0]}"
+[ "${inherited[1]}" = "$given_bus" ] || fail "the browser got DBUS_SESSION_BUS_ADDRESS=${inherited[1]}"
 mapfile -t browsed <browsed.txt
 [ "${browsed[0]}" = 1 ] || fail "the browser got ${browsed[0]} arguments: ${browsed[*]:1}"
 view=${browsed[1]}
