@@ -134,6 +134,11 @@ class OpenedProcess {
   virtual bool Terminate() = 0;
 };
 
+// The number the shell's windows give as their process on a device that has no process for its
+// shell: one past the highest number a Linux kernel gives a process (PID_MAX_LIMIT), which no
+// host process ever has.
+constexpr std::uint32_t kShellWithoutProcess = std::uint32_t{1} << 22;
+
 class Device {
  public:
   virtual ~Device() = default;
@@ -159,6 +164,10 @@ class Device {
   // the number now belongs to another process.
   virtual std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id,
                                                      const ProcessIdentity& identity) = 0;
+  // The process of the device's shell, whose windows (the desktop, the taskbar) are not the
+  // program's. A device whose processes include none for its shell, as the host's (Linux's
+  // own) do not, gives a number that none of them has.
+  virtual std::uint32_t ShellProcess() const { return kShellWithoutProcess; }
 };
 
 // Where the host device reads its facts; tests point these at fake trees.

@@ -299,7 +299,8 @@ Profile CaptureProfile(const Device& device, const std::string& rootHostPath) {
     ProcessInfo info = processes[place];
     info.identity = {.startTime = place};
     info.name = profile::StorableText(info.name, profile::kMaxProcessNameBytes);
-    profile.processes.push_back({std::move(info), false});
+    const bool shell = info.id == device.ShellProcess();
+    profile.processes.push_back({std::move(info), false, shell});
   }
   return profile;
 }

@@ -21,10 +21,12 @@ struct ProfileCard {
   bool operator==(const ProfileCard&) const = default;
 };
 
-// A process of a profile, and whether the device refuses to end it.
+// A process of a profile, whether the device refuses to end it, and whether it is the device's
+// shell (at most one is).
 struct ProfileProcess {
   ProcessInfo info;
   bool refuses = false;
+  bool shell = false;
 
   bool operator==(const ProfileProcess&) const = default;
 };
@@ -59,7 +61,7 @@ Profile CaptureProfile(const Device& device, const std::string& rootHostPath);
 
 class ProfileDevice final : public Device {
  public:
-  explicit ProfileDevice(Profile profile) : profile_(std::move(profile)) {}
+  explicit ProfileDevice(Profile profile);
   std::string Name() const override { return profile_.name; }
   ScreenInfo Screen() const override { return profile_.screen; }
   PowerStatus Power() const override { return profile_.power; }
@@ -74,9 +76,13 @@ class ProfileDevice final : public Device {
   ProcessList Processes() const override;  // profile_processes.cpp
   std::unique_ptr<OpenedProcess> OpenProcess(std::uint32_t id,
                                              const ProcessIdentity& identity) override;
+  // The process the profile marks as the shell, for as long as the device runs (ended or not);
+  // without one, the first number from kShellWithoutProcess up that no process of it has.
+  std::uint32_t ShellProcess() const override { return shell_; }
 
  private:
   Profile profile_;
+  std::uint32_t shell_;
 };
 
 }  // namespace kv

@@ -188,6 +188,7 @@ class ProcessListReader {
  private:
   Profile& profile_;
   std::unordered_set<std::uint32_t> ids_;
+  bool shell_ = false;  // a process of the list is the shell
 };
 void ParseProcesses(const Json& value, Profile& profile);
 

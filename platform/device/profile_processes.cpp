@@ -1,11 +1,14 @@
 // The profile's "processes" section, the processes running on the device in the order it
 // lists them:
-//   {"id": N, "name": "device.exe", "threads": N, "refuses": true}
+//   {"id": N, "name": "device.exe", "threads": N, "refuses": true, "shell": true}
 // A process the device refuses to end stays when asked to; any other ends, and is gone from
-// the list for the rest of the run. threads defaults to 1, refuses to false. The list may be as
-// long as a busy host's, so each process is read as soon as the parser has it whole.
+// the list for the rest of the run. The shell is the process whose windows the desktop and the
+// taskbar are. threads defaults to 1, refuses and shell to false. The list may be as long as a
+// busy host's, so each process is read as soon as the parser has it whole.
 #include <algorithm>
 #include <string>
+#include <unordered_set>
+#include <utility>
 
 #include "device/profile_fields.h"
 
@@ -13,21 +16,27 @@ namespace kv {
 namespace profile {
 namespace {
 
-
 struct ProcessFields {
   std::optional<std::uint32_t> id;
   std::optional<std::string> name;
   std::uint32_t threads = 1;
   bool refuses = false;
+  bool shell = false;
 };
 
-void ReadRefuses(const Json& value, const std::string& field, ProcessFields& process) {
+template <bool ProcessFields::*Member>
+void ReadFlag(const Json& value, const std::string& field, ProcessFields& process) {
   if (!value.is_boolean()) Fail(field, "must be true or false");
-  process.refuses = value.get<bool>();
+  process.*Member = value.get<bool>();
 }
 
 void WriteRefuses(const ProcessFields& process, std::string_view key, OutJson& object) {
   object[std::string(key)] = process.refuses;
+}
+
+// Only the shell says so: the other processes of a written profile read as they always have.
+void WriteShell(const ProcessFields& process, std::string_view key, OutJson& object) {
+  if (process.shell) object[std::string(key)] = true;
 }
 
 void ReadProcessName(const Json& value, const std::string& field, ProcessFields& process) {
@@ -38,7 +47,8 @@ constexpr Field<ProcessFields> kProcessFields[] = {
     IntegerField<&ProcessFields::id>("id"),
     {"name", ReadProcessName, WriteText<&ProcessFields::name>},
     IntegerField<&ProcessFields::threads>("threads"),
-    {"refuses", ReadRefuses, WriteRefuses},
+    {"refuses", ReadFlag<&ProcessFields::refuses>, WriteRefuses},
+    {"shell", ReadFlag<&ProcessFields::shell>, WriteShell},
 };
 
 }  // namespace
@@ -46,6 +56,7 @@ constexpr Field<ProcessFields> kProcessFields[] = {
 void ProcessListReader::Start() {
   profile_.processes.clear();
   ids_.clear();
+  shell_ = false;
 }
 
 void ProcessListReader::Add(const Json& value) {
@@ -58,10 +69,13 @@ void ProcessListReader::Add(const Json& value) {
   if (!fields.id || *fields.id == 0) Fail(section + ".id", "must be given and not 0");
   if (!fields.name) Fail(section + ".name", "must be given");
   if (!ids_.insert(*fields.id).second) Fail(section + ".id", "is the id of an earlier process");
+  if (fields.shell && std::exchange(shell_, true))
+    Fail(section + ".shell", "is true of an earlier process: a device has one shell");
   // The place in the list stands for the start time: no number is ever reused.
   profile_.processes.push_back(
       {{*fields.id, fields.threads, std::move(*fields.name), {.startTime = place}},
-       fields.refuses});
+       fields.refuses,
+       fields.shell});
 }
 
 void ParseProcesses(const Json& value, Profile&) {
@@ -73,7 +87,7 @@ void WriteProcesses(const Profile& profile, OutJson& root) {
   OutJson processes = OutJson::array();
   for (const ProfileProcess& process : profile.processes) {
     const ProcessFields fields{process.info.id, process.info.name, process.info.threads,
-                               process.refuses};
+                               process.refuses, process.shell};
     processes.push_back(WriteFields(fields, kProcessFields));
   }
   root["processes"] = std::move(processes);
@@ -103,6 +117,25 @@ class ProfileProcessHandle final : public OpenedProcess {
 };
 
 }  // namespace
+
+namespace {
+
+std::uint32_t ShellOf(const std::vector<ProfileProcess>& processes) {
+  std::unordered_set<std::uint32_t> taken;
+  for (const ProfileProcess& p : processes) {
+    if (p.shell) return p.info.id;
+    taken.insert(p.info.id);
+  }
+  std::uint32_t number = kShellWithoutProcess;
+  while (taken.contains(number))
+    ++number;
+  return number;
+}
+
+}  // namespace
+
+ProfileDevice::ProfileDevice(Profile profile)
+    : profile_(std::move(profile)), shell_(ShellOf(profile_.processes)) {}
 
 ProcessList ProfileDevice::Processes() const {
   ProcessList list;

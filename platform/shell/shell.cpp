@@ -65,8 +65,10 @@ bool Shell::Attach(HWND bar) {
   user::Window* w = u != nullptr ? u->Find(bar) : nullptr;
   // One taskbar: a second window of its class is refused.
   if (w == nullptr || IsWindow(taskbar_)) return false;
-  // Marked before it is shown, so it is never activated and the switch-off leaves it alone.
+  // Marked before it is shown, so it is never activated and the switch-off leaves it alone; and
+  // as the device shell's own window, not the program's.
   w->shellWindow = true;
+  w->ofDeviceShell = true;
   taskbar_ = bar;
   return true;
 }

@@ -39,6 +39,7 @@ User::User(Platform& platform)
   desktop->style = WS_VISIBLE | WS_CLIPCHILDREN;
   desktop->rect = {0, 0, width, height};
   desktop->shellWindow = true;
+  desktop->ofDeviceShell = true;
   desktop->frameDirty = false;
   desktop->update.Add({0, 0, width, height});
   desktop->erase = true;

@@ -58,6 +58,9 @@ struct Window {
   // Desktop, taskbar and the platform's own popups (menus, tooltips): never activated, no
   // taskbar button, not closed by a device switch-off.
   bool shellWindow = false;
+  // Made by the device's shell (the desktop, the taskbar and what they hold): a window of the
+  // shell's process, not of the program's.
+  bool ofDeviceShell = false;
   HWND lastFocus = nullptr;  // top-level windows: the child that had the focus
   std::uint64_t serial = 0;  // creation order, for the taskbar
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "device/device.h"
 #include "user/user_impl.h"
 
 namespace kv::user {
@@ -351,6 +352,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   w->exStyle = exStyle;
   w->parent = child ? parent : u->desktop();
   w->owner = child ? nullptr : u->TopLevelOf(parent);
+  w->ofDeviceShell = child && parentWindow->ofDeviceShell;
   w->id = child ? static_cast<int>(reinterpret_cast<INT_PTR>(menu)) : 0;
   w->instance = instance;
   w->serial = impl.nextSerial++;
@@ -810,13 +812,20 @@ int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
   return MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy));
 }
 
+// Each process has one thread for its windows, numbered as the process is (as Linux numbers a
+// process's first thread). The shell's windows are of the device's shell, as on CE, so that a
+// program finds only its own among the windows of its process.
 DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId) {
   User* u = Current();
-  if (u == nullptr || u->Find(window) == nullptr) {
+  const Window* w = u != nullptr ? u->Find(window) : nullptr;
+  if (w == nullptr) {
     SetError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  const DWORD process = GetCurrentProcessId();
+  const kv::Device* device = u->platform().device;
+  const DWORD process = !w->ofDeviceShell   ? GetCurrentProcessId()
+                        : device != nullptr ? device->ShellProcess()
+                                            : kv::kShellWithoutProcess;
   if (processId != nullptr) *processId = process;
   return process;
 }

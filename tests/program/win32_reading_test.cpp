@@ -3,7 +3,11 @@
 // highlighted item, a command bar button's position, where a point of one window is in
 // another, and which process a window belongs to.
 #include <gtest/gtest.h>
+#include <tlhelp32.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <optional>
 
 #include "app/state.h"
 #include "harness/program_harness.h"
@@ -137,6 +141,76 @@ TEST(Win32Reading, EveryWindowOfTheProgramIsOfItsProcess) {
   process = 7;
   EXPECT_EQ(GetWindowThreadProcessId(gone, &process), 0u);
   EXPECT_EQ(process, 7u);
+}
+
+// The top-level windows of a process, as a program walking the desktop's children finds them.
+std::vector<HWND> WindowsOf(DWORD process) {
+  std::vector<HWND> found;
+  for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w != nullptr;
+       w = GetWindow(w, GW_HWNDNEXT)) {
+    DWORD of = 0;
+    GetWindowThreadProcessId(w, &of);
+    if (of == process) found.push_back(w);
+  }
+  return found;
+}
+
+std::vector<DWORD> ListedProcesses() {
+  std::vector<DWORD> ids;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more != FALSE;
+       more = Process32Next(snapshot, &entry))
+    ids.push_back(entry.th32ProcessID);
+  CloseToolhelp32Snapshot(snapshot);
+  return ids;
+}
+
+// The desktop and the taskbar are the device shell's, as on CE: a program walking the windows
+// of its own process never meets them. Their process is the shell's where the device lists one,
+// and a number none of its processes has where it lists none (the host's are Linux's).
+TEST(Win32Reading, TheShellsWindowsAreOfTheDevicesShellNotOfTheProgram) {
+  struct Case {
+    const char* name;
+    const char* processes;
+    bool host;
+    std::optional<DWORD> shell;  // its number, where the test can know it
+    bool listed;                 // among the device's processes
+  };
+  const Case cases[] = {
+      {"a shell listed",
+       R"([{"id": 11, "name": "gwes.exe"}, {"id": 22, "name": "explorer.exe", "shell": true}])",
+       false, 22, true},
+      // The number a device without a shell gives, taken: the next one.
+      {"none listed", R"([{"id": 4194304, "name": "busy.exe"}, {"id": 7, "name": "calc.exe"}])",
+       false, 4194305, false},
+      {"the host", "[]", true, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramHarness h;
+    StartOptions options;
+    options.profileJson =
+        std::string(R"({"screen": {"width": 640, "height": 240}, "processes": )") + c.processes +
+        "}";
+    options.hostDevice = c.host;
+    h.Start(options);
+    HWND taskbar = h.FindTopLevel(u"HHTaskBar");
+    ASSERT_NE(taskbar, nullptr);
+    DWORD shell = 0, desktop = 0;
+    EXPECT_EQ(GetWindowThreadProcessId(taskbar, &shell), shell) << "its thread, numbered as it is";
+    GetWindowThreadProcessId(GetDesktopWindow(), &desktop);
+    EXPECT_EQ(desktop, shell);
+    EXPECT_NE(shell, GetCurrentProcessId());
+    if (c.shell) EXPECT_EQ(shell, *c.shell);
+    std::vector<DWORD> listed = ListedProcesses();
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), shell), c.listed ? 1 : 0);
+    EXPECT_EQ(WindowsOf(GetCurrentProcessId()), std::vector<HWND>{h.MainWindow()});
+    EXPECT_EQ(WindowsOf(shell), std::vector<HWND>{taskbar});
+    h.Finish();
+  }
 }
 
 }  // namespace

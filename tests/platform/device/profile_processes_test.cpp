@@ -52,6 +52,25 @@ TEST(ProfileProcesses, AListGivenTwiceIsTheLastOne) {
   EXPECT_EQ(Ids(device), (std::vector<std::uint32_t>{2, 1}));
 }
 
+// The shell's windows are of the process the profile marks; without one, of a number that no
+// process of the profile has.
+TEST(ProfileProcesses, TheShellIsTheMarkedProcessElseANumberNoneHas) {
+  const struct {
+    const char* processes;
+    std::uint32_t shell;
+  } cases[] = {
+      {R"([{"id": 5, "name": "gwes.exe"}, {"id": 6, "name": "explorer.exe", "shell": true}])", 6},
+      {R"([{"id": 5, "name": "gwes.exe", "shell": false}])", kShellWithoutProcess},
+      {"[]", kShellWithoutProcess},
+      {R"([{"id": 4194305, "name": "b"}, {"id": 4194304, "name": "a"}])", 4194306},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.processes);
+    const ProfileDevice device(ParseProfile(std::string(R"({"processes": )") + c.processes + "}"));
+    EXPECT_EQ(device.ShellProcess(), c.shell);
+  }
+}
+
 TEST(ProfileProcesses, RefusesBadEntriesNamingTheField) {
   const RejectedProfile cases[] = {
       {R"({"processes": {}})", "'processes'"},
@@ -63,6 +82,10 @@ TEST(ProfileProcesses, RefusesBadEntriesNamingTheField) {
       {R"({"processes": [{"id": 1, "name": "a\nb"}]})", "'processes[0].name'"},
       {R"({"processes": [{"id": 1, "name": "a", "threads": -1}]})", "'processes[0].threads'"},
       {R"({"processes": [{"id": 1, "name": "a", "refuses": 1}]})", "'processes[0].refuses'"},
+      {R"({"processes": [{"id": 1, "name": "a", "shell": "yes"}]})", "'processes[0].shell'"},
+      {R"({"processes": [{"id": 1, "name": "a", "shell": true},
+                         {"id": 2, "name": "b", "shell": true}]})",
+       "'processes[1].shell'"},
       {R"({"processes": [{"id": 1, "name": "a", "pid": 1}]})", "'processes[0].pid'"},
       {R"({"processes": [{"id": 1, "name": "a"}, {"id": 1, "name": "b"}]})", "'processes[1].id'"},
       {R"({"processes": [{"id": 1, "name": "a"}, 5]})", "'processes[1]'"},

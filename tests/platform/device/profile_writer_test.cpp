@@ -65,7 +65,8 @@ Profile EveryFieldSet() {
   // A profile's processes start in the order it lists them.
   p.processes = {
       {{.id = 1, .threads = 3, .name = "nk.exe", .identity = {.startTime = 0}}, true},
-      {{.id = 4242, .threads = 1, .name = "kestrovan.exe", .identity = {.startTime = 1}}, false}};
+      {{.id = 4242, .threads = 1, .name = "kestrovan.exe", .identity = {.startTime = 1}}, false},
+      {{.id = 77, .threads = 4, .name = "explorer.exe", .identity = {.startTime = 2}}, false, true}};
   return p;
 }
 
