@@ -86,7 +86,6 @@ struct NodeId {
     TreeNode,    // window: the tree; item: the node
     Header,      // window: the list; a: the column shown
     Cell,        // window: the list; a: the row; b: the column shown
-    BoxText,     // window: a message box; its text
     TaskButton,  // window: the taskbar; item: the top-level window it stands for
     TrayEntry,   // window: the taskbar; item: the entry's window; a: its identifier
     GridCell,    // window: a colour grid; a: the cell

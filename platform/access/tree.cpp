@@ -116,7 +116,6 @@ bool PlatformTree::Read(const NodeId& node, Node& out) {
     case NodeId::Kind::TreeNode: return parts::ReadTreeNode(p, node, out);
     case NodeId::Kind::Header: return parts::ReadHeader(p, node, out);
     case NodeId::Kind::Cell: return parts::ReadCell(p, node, out);
-    case NodeId::Kind::BoxText: return parts::ReadBoxText(p, WindowOf(node), out);
     case NodeId::Kind::TaskButton: return parts::ReadTaskButton(p, node, out);
     case NodeId::Kind::TrayEntry: return parts::ReadTrayEntry(p, node, out);
     case NodeId::Kind::GridCell: return parts::ReadGridCell(p, node, out);
@@ -135,7 +134,6 @@ NodeId PlatformTree::Parent(const NodeId& node) {
     case NodeId::Kind::BarItem:
     case NodeId::Kind::Header:
     case NodeId::Kind::Cell:
-    case NodeId::Kind::BoxText:
     case NodeId::Kind::TaskButton:
     case NodeId::Kind::TrayEntry:
     case NodeId::Kind::GridCell:

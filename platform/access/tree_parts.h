@@ -74,7 +74,6 @@ NodeId WindowParent(Platform& p, HWND window);
 // they were made; a message box's text first.
 std::vector<NodeId> WindowChildren(Platform& p, HWND window);
 Action WindowAction(Platform& p, HWND window, int action);
-bool ReadBoxText(Platform& p, HWND box, Node& out);
 // The boxes a top-level window's caption shows, as push buttons that do what a tap does.
 bool ReadCaptionBox(Platform& p, const NodeId& node, Node& out);
 Action CaptionBoxAction(Platform& p, const NodeId& node, int action);

@@ -357,7 +357,6 @@ std::vector<NodeId> WindowChildren(Platform& p, HWND window) {
     if (!user::CaptionBoxRect(window, kCaptionBoxes[i].box).Empty())
       children.push_back({NodeId::Kind::CaptionBox, Raw(window), 0, static_cast<int>(i)});
   }
-  if (kind == WindowKind::Alert) children.push_back({NodeId::Kind::BoxText, Raw(window)});
   for (const user::Window* c : ChildWindows(p, *container)) {
     if (c == w || !Listed(*c) || GroupOf(p, *c) != (kind == WindowKind::GroupBox ? w : nullptr))
       continue;
@@ -372,17 +371,6 @@ Action WindowAction(Platform& p, HWND window, int action) {
       !EnabledAll(p, window))
     return nullptr;
   return [window] { PostMessageW(window, BM_CLICK, 0, 0); };
-}
-
-bool ReadBoxText(Platform& p, HWND box, Node& out) {
-  const user::Window* w = p.user->Find(box);
-  std::optional<std::u16string> text = user::MessageBoxMessage(box);
-  if (w == nullptr || !text) return false;
-  out.role = Role::Label;
-  out.name = Utf8(*text);
-  out.states = kVisible | kEnabled | (Showing(p, box) ? kShowing : 0);
-  out.bounds = ToBounds(p.user->ClientScreenRect(*w));
-  return true;
 }
 
 bool ReadCaptionBox(Platform& p, const NodeId& node, Node& out) {

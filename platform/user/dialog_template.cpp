@@ -165,6 +165,69 @@ std::optional<DialogTemplate> ParseDialogTemplate(std::span<const std::uint8_t> 
   return t;
 }
 
+namespace {
+
+class Writer {
+ public:
+  void Dword(DWORD v) {
+    Word(static_cast<WORD>(v & 0xFFFF));
+    Word(static_cast<WORD>(v >> 16));
+  }
+  void Word(WORD v) {
+    bytes_.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    bytes_.push_back(static_cast<std::uint8_t>(v >> 8));
+  }
+  void Text(std::u16string_view text) {
+    for (char16_t c : text)
+      Word(c);
+    Word(0);
+  }
+  void AlignToDword() {
+    if (bytes_.size() % 4 != 0) Word(0);
+  }
+  void NoPlace() {
+    for (int i = 0; i < 4; ++i)
+      Word(0);  // x, y, cx, cy
+  }
+  std::vector<std::uint8_t> Take() { return std::move(bytes_); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> WriteDialogTemplate(DWORD style, std::u16string_view title,
+                                              WORD pointSize, std::u16string_view face,
+                                              std::span<const TemplateItem> items) {
+  Writer w;
+  w.Dword(style | DS_SETFONT);
+  w.Dword(0);
+  w.Word(static_cast<WORD>(items.size()));
+  w.NoPlace();
+  w.Word(0);  // no menu
+  w.Word(0);  // the dialog class
+  w.Text(title);
+  w.Word(pointSize);
+  w.Text(face);
+  for (const TemplateItem& item : items) {
+    w.AlignToDword();
+    w.Dword(WS_CHILD | WS_VISIBLE | item.style);
+    w.Dword(0);
+    w.NoPlace();
+    w.Word(item.id);
+    if (item.className.empty()) {
+      w.Word(kOrdinalMarker);
+      w.Word(item.atom);
+    } else {
+      w.Text(item.className);
+    }
+    w.Text(item.text);
+    w.Word(0);  // no creation data
+  }
+  return w.Take();
+}
+
 std::u16string PredefinedClassName(WORD atom) {
   static constexpr std::array<const char16_t*, 6> kNames = {u"BUTTON",  u"EDIT",      u"STATIC",
                                                             u"LISTBOX", u"SCROLLBAR", u"COMBOBOX"};

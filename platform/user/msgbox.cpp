@@ -1,11 +1,17 @@
-// Message boxes: a modal window with a caption, an optional icon, the text and a row of
-// buttons. It runs its own message loop with its owner disabled, as the real one does.
+// Message boxes, as CE makes them: a dialog from a template the system writes for the text and
+// the buttons asked for (the icon, the text, then the row of answers), run by the dialog
+// manager with the box's own dialog procedure, its owner disabled meanwhile. Once made, the box
+// lays itself out in pixels from its text as the dialog's font measures it.
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/text.h"
 #include "gdi/gdi.h"
+#include "user/dialog_template.h"
+#include "user/dialogs.h"
 #include "user/user_impl.h"
 
 namespace kv::user {
@@ -16,6 +22,11 @@ constexpr int kButtonWidth = 56;
 constexpr int kButtonHeight = 20;
 constexpr int kGap = 8;
 constexpr int kIconSize = 32;
+constexpr std::size_t kLongestText = 4096;
+// The text is the static no one addresses, as in any template; the icon has a number of its
+// own, so that the text is the box's item 0xFFFF.
+constexpr WORD kIconId = 20;
+constexpr WORD kTextId = 0xFFFF;
 
 struct ButtonSpec {
   int id;
@@ -29,52 +40,77 @@ struct BoxLayout {
 
 BoxLayout ButtonsFor(UINT type) {
   switch (type & 0x0F) {
-    case MB_OKCANCEL:
-      return {{{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}}, IDCANCEL};
-    case MB_YESNOCANCEL:
-      return {{{IDYES, u"Yes"}, {IDNO, u"No"}, {IDCANCEL, u"Cancel"}}, IDCANCEL};
-    case MB_YESNO:
-      return {{{IDYES, u"Yes"}, {IDNO, u"No"}}, IDNO};
-    default:
-      return {{{IDOK, u"OK"}}, IDOK};
+    case MB_OKCANCEL: return {{{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}}, IDCANCEL};
+    case MB_YESNOCANCEL: return {{{IDYES, u"Yes"}, {IDNO, u"No"}, {IDCANCEL, u"Cancel"}}, IDCANCEL};
+    case MB_YESNO: return {{{IDYES, u"Yes"}, {IDNO, u"No"}}, IDNO};
+    default: return {{{IDOK, u"OK"}}, IDOK};
   }
 }
 
-// The icons are drawn, not loaded: the platform carries no resources of its own.
 enum class IconKind { None, Stop, Question, Warning, Information };
 
 IconKind IconFor(UINT type) {
   switch (type & 0xF0) {
-    case MB_ICONHAND:
-      return IconKind::Stop;
-    case MB_ICONQUESTION:
-      return IconKind::Question;
-    case MB_ICONEXCLAMATION:
-      return IconKind::Warning;
-    case MB_ICONASTERISK:
-      return IconKind::Information;
-    default:
-      return IconKind::None;
+    case MB_ICONHAND: return IconKind::Stop;
+    case MB_ICONQUESTION: return IconKind::Question;
+    case MB_ICONEXCLAMATION: return IconKind::Warning;
+    case MB_ICONASTERISK: return IconKind::Information;
+    default: return IconKind::None;
   }
 }
 
-void DrawBoxIcon(HDC dc, IconKind kind, int x, int y) {
-  if (kind == IconKind::None) return;
-  struct Look {
-    COLORREF fill, mark;
-    const char16_t* glyph;
+// --- the icons, drawn: the platform carries no resources of its own ---
+
+// The marks the icons carry, a character a pixel, '#' for ink.
+constexpr std::string_view kCross[] = {
+    "##......##", "###....###", ".###..###.", "..######..", "...####...",
+    "...####...", "..######..", ".###..###.", "###....###", "##......##",
+};
+constexpr std::string_view kQuestionMark[] = {
+    "..####..", ".######.", "##....##", "......##", ".....##.", "....##..",
+    "...##...", "...##...", "........", "...##...", "...##...",
+};
+constexpr std::string_view kExclamationMark[] = {
+    "##", "##", "##", "##", "##", "##", "##", "..", "##", "##",
+};
+constexpr std::string_view kLetterI[] = {
+    "##", "##", "..", "##", "##", "##", "##", "##", "##", "##",
+};
+
+struct Look {
+  COLORREF fill, mark;
+  std::span<const std::string_view> glyph;
+  int drop;  // how far below the middle the mark sits
+};
+
+Look LookOf(IconKind kind) {
+  switch (kind) {
+    case IconKind::Stop: return {RGB(255, 0, 0), RGB(255, 255, 255), kCross, 0};
+    case IconKind::Warning: return {RGB(255, 255, 0), RGB(0, 0, 0), kExclamationMark, 5};
+    case IconKind::Question: return {RGB(255, 255, 255), RGB(0, 0, 255), kQuestionMark, 0};
+    default: return {RGB(255, 255, 255), RGB(0, 0, 255), kLetterI, 0};
+  }
+}
+
+std::uint32_t Opaque(COLORREF c) {
+  return 0xFF000000U | (static_cast<std::uint32_t>(GetRValue(c)) << 16) |
+         (static_cast<std::uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+// A disc, or for a warning a triangle standing on its base, outlined in black, with its mark.
+gdi::Image IconPicture(IconKind kind) {
+  const Look look = LookOf(kind);
+  constexpr auto kSide = static_cast<std::size_t>(kIconSize);
+  gdi::Image image{kIconSize, kIconSize, std::vector<std::uint32_t>(kSide * kSide, 0)};
+  auto pixel = [&](int x, int y) -> std::uint32_t& {
+    return image.argb[static_cast<std::size_t>(y) * kSide + static_cast<std::size_t>(x)];
   };
-  Look look = kind == IconKind::Stop       ? Look{RGB(255, 0, 0), RGB(255, 255, 255), u"\u00D7"}
-              : kind == IconKind::Warning  ? Look{RGB(255, 255, 0), RGB(0, 0, 0), u"!"}
-              : kind == IconKind::Question ? Look{RGB(255, 255, 255), RGB(0, 0, 255), u"?"}
-                                           : Look{RGB(255, 255, 255), RGB(0, 0, 255), u"i"};
   const double c = (kIconSize - 1) / 2.0;
   for (int py = 0; py < kIconSize; ++py) {
     for (int px = 0; px < kIconSize; ++px) {
       bool inside;
       bool edge;
       if (kind == IconKind::Warning) {
-        // A triangle standing on its base.
         double half = (py + 1) / 2.0;
         inside = std::abs(px - c) <= half && py >= 1 && py <= kIconSize - 2;
         edge = inside && (std::abs(px - c) > half - 1.5 || py >= kIconSize - 3);
@@ -83,98 +119,138 @@ void DrawBoxIcon(HDC dc, IconKind kind, int x, int y) {
         inside = d <= c;
         edge = inside && d > c - 1.2;
       }
-      if (inside) SetPixel(dc, x + px, y + py, edge ? RGB(0, 0, 0) : look.fill);
+      if (inside) pixel(px, py) = Opaque(edge ? RGB(0, 0, 0) : look.fill);
     }
   }
-  RECT r{x, y + (kind == IconKind::Warning ? 6 : 0), x + kIconSize, y + kIconSize};
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, look.mark);
-  DrawTextW(dc, look.glyph, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  const int rows = static_cast<int>(look.glyph.size());
+  const int columns = static_cast<int>(look.glyph.front().size());
+  const int top = (kIconSize - rows) / 2 + look.drop, left = (kIconSize - columns) / 2;
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < columns; ++x) {
+      if (look.glyph[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#')
+        pixel(left + x, top + y) = Opaque(look.mark);
+    }
+  }
+  return image;
 }
+
+// --- the box ---
 
 struct Box {
   std::u16string text;
   IconKind icon = IconKind::None;
   BoxLayout layout;
-  RECT textRect{};
-  int result = 0;
-  bool done = false;
+  std::size_t defaultButton = 0;
+  HICON picture = nullptr;
+  bool answered = false;
 };
 
-Box* BoxOf(HWND w) {
-  return reinterpret_cast<Box*>(GetWindowLongPtrW(w, GWL_USERDATA));
-}
+INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-void Finish(HWND w, int result) {
-  Box* box = BoxOf(w);
-  if (box == nullptr || box->done) return;
-  box->result = result;
-  box->done = true;
-}
-
-LRESULT BoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
-  Box* box = BoxOf(w);
-  switch (message) {
-    case WM_COMMAND:
-      if (HIWORD(wParam) == BN_CLICKED) Finish(w, LOWORD(wParam));
-      return 0;
-    case WM_CLOSE:
-      if (box != nullptr) Finish(w, box->layout.cancelId);
-      return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(w, &ps);
-      if (dc != nullptr && box != nullptr) {
-        DrawBoxIcon(dc, box->icon, kGap, kGap);
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-        RECT t = box->textRect;
-        DrawTextW(dc, box->text.c_str(), static_cast<int>(box->text.size()), &t,
-                  DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
-      }
-      EndPaint(w, &ps);
-      return 0;
-    }
-    default:
-      return DefWindowProcW(w, message, wParam, lParam);
-  }
-}
-
-// Enter answers with the focused (or default) button, Escape as a close request would.
-bool BoxKeys(HWND w, const MSG& m) {
-  if (m.message != WM_KEYDOWN || (m.hwnd != w && GetParent(m.hwnd) != w)) return false;
-  Box* box = BoxOf(w);
-  if (m.wParam == VK_ESCAPE) {
-    Finish(w, box->layout.cancelId);
-    return true;
-  }
-  if (m.wParam == VK_RETURN) {
-    HWND focus = GetFocus();
-    int id = GetParent(focus) == w ? GetDlgCtrlID(focus) : box->layout.buttons.front().id;
-    Finish(w, id);
-    return true;
-  }
-  if (m.wParam == VK_TAB || m.wParam == VK_LEFT || m.wParam == VK_RIGHT) {
-    // Moves the focus along the row of buttons.
-    std::vector<HWND> buttons;
-    for (const ButtonSpec& b : box->layout.buttons)
-      buttons.push_back(GetDlgItem(w, b.id));
-    auto it = std::find(buttons.begin(), buttons.end(), GetFocus());
-    std::size_t at = it == buttons.end() ? 0 : static_cast<std::size_t>(it - buttons.begin());
-    bool back = m.wParam == VK_LEFT || (m.wParam == VK_TAB && GetKeyState(VK_SHIFT) < 0);
-    at = (at + (back ? buttons.size() - 1 : 1)) % buttons.size();
-    SetFocus(buttons[at]);
-    return true;
-  }
-  return false;
+Box* BoxOf(HWND dialog) {
+  return reinterpret_cast<Box*>(GetWindowLongPtrW(dialog, DWL_USER));
 }
 
 const Box* FindBox(HWND window) {
-  User* u = Current();
-  const Window* w = u != nullptr ? u->Find(window) : nullptr;
-  if (w == nullptr || w->cls == nullptr || w->cls->name != WC_DIALOG || w->proc != BoxProc)
-    return nullptr;
-  return BoxOf(window);
+  const DialogState* state = DialogOf(window);
+  return state != nullptr && state->proc == BoxProc ? BoxOf(window) : nullptr;
+}
+
+std::vector<std::uint8_t> BoxTemplate(const Box& box, std::u16string_view caption) {
+  std::vector<TemplateItem> items;
+  if (box.icon != IconKind::None) items.push_back({{}, kStaticAtom, kIconId, {}, SS_ICON});
+  items.push_back({{}, kStaticAtom, kTextId, box.text, SS_LEFT | SS_NOPREFIX});
+  for (std::size_t i = 0; i < box.layout.buttons.size(); ++i) {
+    const ButtonSpec& b = box.layout.buttons[i];
+    DWORD style = WS_TABSTOP | (i == 0 ? WS_GROUP : 0) |
+                  (i == box.defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    items.push_back({{}, kButtonAtom, static_cast<WORD>(b.id), b.text, style});
+  }
+  return WriteDialogTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU, caption, 8, u"System", items);
+}
+
+void Place(HWND dialog, int id, int x, int y, int width, int height) {
+  if (HWND control = GetDlgItem(dialog, id)) MoveWindow(control, x, y, width, height, FALSE);
+}
+
+// The text wrapped to at most three quarters of the screen, the icon to its left, the answers
+// in a row below; the box in the middle of the work area.
+void LayOut(HWND dialog, const Box& box) {
+  Rect work = Current()->workArea();
+  int maxText = std::max(80, work.Width() * 3 / 4 - kIconSize - 3 * kGap);
+  HWND text = GetDlgItem(dialog, kTextId);
+  RECT measure{0, 0, maxText, 0};
+  HDC dc = GetDC(text);
+  SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(text, WM_GETFONT, 0, 0)));
+  DrawTextW(dc, box.text.c_str(), static_cast<int>(box.text.size()), &measure,
+            DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  ReleaseDC(text, dc);
+
+  const bool icon = box.icon != IconKind::None;
+  int iconWidth = icon ? kIconSize + kGap : 0;
+  int buttons = static_cast<int>(box.layout.buttons.size());
+  int buttonsWidth = buttons * (kButtonWidth + kGap) - kGap;
+  int clientW = std::max(iconWidth + static_cast<int>(measure.right), buttonsWidth) + 2 * kGap;
+  int bodyH = std::max(static_cast<int>(measure.bottom), icon ? kIconSize : 0);
+  int clientH = kGap + bodyH + kGap + kButtonHeight + kGap;
+  int frameW = std::min(clientW + 2, work.Width());
+  int frameH = std::min(clientH + 2 + GetSystemMetrics(SM_CYCAPTION), work.Height());
+  SetWindowPos(dialog, nullptr, work.left + (work.Width() - frameW) / 2,
+               work.top + (work.Height() - frameH) / 2, frameW, frameH,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+
+  if (icon) Place(dialog, kIconId, kGap, kGap, kIconSize, kIconSize);
+  int textTop = kGap + (bodyH - static_cast<int>(measure.bottom)) / 2;
+  Place(dialog, kTextId, kGap + iconWidth, textTop, measure.right, measure.bottom);
+  RECT client;
+  GetClientRect(dialog, &client);
+  int x = (client.right - buttonsWidth) / 2;
+  int y = client.bottom - kGap - kButtonHeight;
+  for (const ButtonSpec& b : box.layout.buttons) {
+    Place(dialog, b.id, x, y, kButtonWidth, kButtonHeight);
+    x += kButtonWidth + kGap;
+  }
+}
+
+bool HasButton(const Box& box, int id) {
+  return std::any_of(box.layout.buttons.begin(), box.layout.buttons.end(),
+                     [id](const ButtonSpec& b) { return b.id == id; });
+}
+
+// The dialog manager turns Escape and a close request into Cancel, which a box without that
+// button answers in its own way.
+INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    auto* box = reinterpret_cast<Box*>(lParam);
+    SetWindowLongPtrW(dialog, DWL_USER, lParam);
+    if (box->picture != nullptr)
+      SendDlgItemMessageW(dialog, kIconId, STM_SETIMAGE, IMAGE_ICON,
+                          reinterpret_cast<LPARAM>(box->picture));
+    LayOut(dialog, *box);
+    SetFocus(GetDlgItem(dialog, box->layout.buttons[box->defaultButton].id));
+    return FALSE;  // the focus is where the box put it
+  }
+  Box* box = BoxOf(dialog);
+  if (message != WM_COMMAND || box == nullptr || HIWORD(wParam) != BN_CLICKED) return FALSE;
+  int id = LOWORD(wParam);
+  if (!HasButton(*box, id)) {
+    if (id != IDCANCEL) return FALSE;
+    id = box->layout.cancelId;
+  }
+  box->answered = true;
+  EndDialog(dialog, id);
+  return TRUE;
+}
+
+std::string_view IconName(IconKind kind) {
+  switch (kind) {
+    case IconKind::Stop: return "stop";
+    case IconKind::Question: return "question";
+    case IconKind::Warning: return "warning";
+    case IconKind::Information: return "information";
+    case IconKind::None: break;
+  }
+  return "none";
 }
 
 }  // namespace
@@ -188,14 +264,7 @@ std::optional<std::u16string> MessageBoxMessage(HWND window) {
 std::optional<std::string_view> MessageBoxIcon(HWND window) {
   const Box* box = FindBox(window);
   if (box == nullptr) return std::nullopt;
-  switch (box->icon) {
-    case IconKind::Stop: return "stop";
-    case IconKind::Question: return "question";
-    case IconKind::Warning: return "warning";
-    case IconKind::Information: return "information";
-    case IconKind::None: break;
-  }
-  return "none";
+  return IconName(box->icon);
 }
 
 }  // namespace kv::user
@@ -208,71 +277,18 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     kv::SetError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  HWND top = owner != nullptr ? u->TopLevelOf(owner) : nullptr;
-
   Box box;
-  box.text = text != nullptr ? std::u16string(text, kv::BoundedLength(text, 4096)) : u"";
+  box.text = text != nullptr ? std::u16string(text, kv::BoundedLength(text, kLongestText)) : u"";
   box.icon = IconFor(type);
   box.layout = ButtonsFor(type);
-
-  // Measure the text, wrapped to at most three quarters of the screen.
-  kv::Rect work = u->workArea();
-  int maxText = std::max(80, work.Width() * 3 / 4 - kIconSize - 3 * kGap);
-  RECT measure{0, 0, maxText, 0};
-  HDC screenDc = GetDC(nullptr);
-  DrawTextW(screenDc, box.text.c_str(), static_cast<int>(box.text.size()), &measure,
-            DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-  ReleaseDC(nullptr, screenDc);
-  int iconWidth = box.icon != IconKind::None ? kIconSize + kGap : 0;
-  int buttonsWidth = static_cast<int>(box.layout.buttons.size()) * (kButtonWidth + kGap) - kGap;
-  int clientW = std::max(iconWidth + measure.right, buttonsWidth) + 2 * kGap;
-  int bodyH =
-      std::max(static_cast<int>(measure.bottom), box.icon != IconKind::None ? kIconSize : 0);
-  int clientH = kGap + bodyH + kGap + kButtonHeight + kGap;
-  int frameW = clientW + 2;
-  int frameH = clientH + 2 + GetSystemMetrics(SM_CYCAPTION);
-  frameW = std::min(frameW, work.Width());
-  frameH = std::min(frameH, work.Height());
-  int x = work.left + (work.Width() - frameW) / 2;
-  int y = work.top + (work.Height() - frameH) / 2;
-  int textTop = kGap + (bodyH - measure.bottom) / 2;
-  box.textRect = {kGap + iconWidth, textTop, kGap + iconWidth + measure.right,
-                  textTop + measure.bottom};
-
-  LPCWSTR title = caption != nullptr ? caption : u"Error";
-  // A dialog, as every message box is, whose procedure is the box's own.
-  HWND w = CreateWindowExW(0, WC_DIALOG, title, WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y, frameW,
-                           frameH, top, nullptr, nullptr, nullptr);
-  if (w == nullptr) return 0;
-  SetWindowLongPtrW(w, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(BoxProc));
-  SetWindowLongPtrW(w, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&box));
-
-  int defaultIndex = (type & MB_DEFBUTTON2) != 0 && box.layout.buttons.size() > 1 ? 1 : 0;
-  RECT client;
-  GetClientRect(w, &client);
-  int bx = (client.right - buttonsWidth) / 2;
-  int by = client.bottom - kGap - kButtonHeight;
-  HWND defaultButton = nullptr;
-  for (std::size_t i = 0; i < box.layout.buttons.size(); ++i) {
-    const ButtonSpec& b = box.layout.buttons[i];
-    DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP |
-                  (static_cast<int>(i) == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    HWND bw =
-        CreateWindowExW(0, u"BUTTON", b.text, style, bx, by, kButtonWidth, kButtonHeight, w,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(b.id)), nullptr, nullptr);
-    if (static_cast<int>(i) == defaultIndex) defaultButton = bw;
-    bx += kButtonWidth + kGap;
-  }
-  ShowWindow(w, SW_SHOW);
-  if (defaultButton != nullptr) SetFocus(defaultButton);
-
-  u->RunModalLoop(
-      top, [&] { return box.done || !IsWindow(w); },
-      [&](const MSG& m) { return IsWindow(w) && BoxKeys(w, m); });
-  int result = box.done ? box.result : box.layout.cancelId;
-  if (IsWindow(w)) {
-    SetWindowLongPtrW(w, GWL_USERDATA, 0);
-    DestroyWindow(w);
-  }
-  return result;
+  if ((type & MB_DEFBUTTON2) != 0 && box.layout.buttons.size() > 1) box.defaultButton = 1;
+  kv::gdi::Gdi* gdi = kv::gdi::Current();
+  if (box.icon != IconKind::None && gdi != nullptr)
+    box.picture = gdi->CreateIconFromImage(IconPicture(box.icon));
+  std::vector<std::uint8_t> bytes = BoxTemplate(box, caption != nullptr ? caption : u"Error");
+  INT_PTR result = RunDialog(nullptr, bytes, owner, BoxProc, reinterpret_cast<LPARAM>(&box));
+  if (box.picture != nullptr) DestroyIcon(box.picture);
+  if (result == -1) return 0;
+  // Ended without an answer (a quit, the window destroyed): as a close request would end it.
+  return box.answered ? static_cast<int>(result) : box.layout.cancelId;
 }

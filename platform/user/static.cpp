@@ -1,5 +1,7 @@
 // The built-in STATIC class: text (left, centred or right, wrapped unless told otherwise) and
 // icons. Colours come from the parent's WM_CTLCOLORSTATIC answer.
+#include <string>
+
 #include "user/user_impl.h"
 
 namespace kv::user {
@@ -36,15 +38,15 @@ void Paint(HWND s) {
   if (kind == SS_ICON) {
     if (Icon(s) != nullptr) DrawIconEx(dc, 0, 0, Icon(s), 0, 0, 0, nullptr, DI_NORMAL);
   } else {
-    WCHAR text[1024];
-    int n = GetWindowTextW(s, text, 1024);
+    std::u16string text(static_cast<std::size_t>(GetWindowTextLengthW(s)) + 1, u'\0');
+    int n = GetWindowTextW(s, text.data(), static_cast<int>(text.size()));
     UINT format = kind == SS_CENTER ? DT_CENTER : kind == SS_RIGHT ? DT_RIGHT : DT_LEFT;
     format |= kind == SS_LEFTNOWORDWRAP ? DT_SINGLELINE : DT_WORDBREAK;
     if ((style & SS_NOPREFIX) != 0) format |= DT_NOPREFIX;
     if ((style & SS_CENTERIMAGE) != 0) format |= DT_VCENTER | DT_SINGLELINE;
     SetBkMode(dc, TRANSPARENT);
     if (!IsWindowEnabled(s)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-    DrawTextW(dc, text, n, &r, format);
+    DrawTextW(dc, text.c_str(), n, &r, format);
   }
   EndPaint(s, &ps);
 }

@@ -466,9 +466,12 @@ TEST_F(AccessibleTreeTest, TheTerminateQuestionReadsAsAnAlertWithItsTextAndAnswe
   NodeId alert = Find(Role::Alert);
   ASSERT_TRUE(alert);
   EXPECT_EQ(Read(alert).name, "Velquor Kestrovan");
-  EXPECT_EQ(Names(alert), (std::vector<std::string>{
-                              "Close", "Are you sure you want to stop the process?", "Yes", "No"}));
-  EXPECT_EQ(Read(tree_->Children(alert)[1]).role, Role::Label);
+  // The box's icon, its text and its answers are its controls, as a template made them.
+  EXPECT_EQ(Names(alert),
+            (std::vector<std::string>{"Close", "", "Are you sure you want to stop the process?",
+                                      "Yes", "No"}));
+  EXPECT_EQ(Read(tree_->Children(alert)[1]).role, Role::Icon);
+  EXPECT_EQ(Read(tree_->Children(alert)[2]).role, Role::Label);
   int rows = tree_->Rows(table);
   Act(Find(alert, Role::PushButton, "No"));
   EXPECT_FALSE(Find(Role::Alert));

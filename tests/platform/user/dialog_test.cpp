@@ -498,6 +498,26 @@ TEST_F(DialogTest, StaticPrefixesShowADoubledAmpersandAsOne) {
   EXPECT_TRUE(same);
 }
 
+// A static shows all of its text, however long: its end shows at the right of a right-aligned
+// line, where a text cut short would show something else.
+TEST_F(DialogTest, AStaticShowsTheWholeOfALongText) {
+  HWND parent = Create(WS_POPUP | WS_VISIBLE, {0, 0, 640, 240});
+  const std::u16string whole = std::u16string(2000, u'i') + u"WW";
+  const std::u16string cut = whole.substr(0, 1023);
+  const DWORD style = WS_CHILD | WS_VISIBLE | SS_RIGHT | SS_CENTERIMAGE;
+  for (const auto& [text, top] : {std::pair{&whole, 10}, std::pair{&cut, 40}}) {
+    CreateWindowExW(0, u"STATIC", text->c_str(), style, 10, top, 300, 20, parent, nullptr, nullptr,
+                    nullptr);
+  }
+  Pump();
+  int differ = 0;
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 280; x < 310; ++x)
+      differ += At(x, 10 + y) != At(x, 40 + y);
+  }
+  EXPECT_GT(differ, 0);
+}
+
 TEST_F(DialogTest, BadTemplatesAndCallsFailCleanly) {
   TemplateBuilder unknown(kDialogStyle, u"T", 100, 50);
   unknown.Item(u"NoSuchClass", u"", 1, 0, 0, 0, 10, 10);

@@ -101,25 +101,57 @@ TEST_F(MessageBoxTest, ABoxIsOfTheDialogClass) {
   EXPECT_EQ(name, u"#32770");
 }
 
-// A program walking the box's windows meets its answers in the order the row shows them.
-TEST_F(MessageBoxTest, TheAnswersAreItsChildrenFromLeftToRight) {
-  std::vector<std::u16string> walked;
-  std::vector<LONG> lefts;
-  display_.Then([&] {
-    for (HWND c = GetWindow(Box(), GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
-      WCHAR name[16] = {};
-      GetClassNameW(c, name, 16);
-      if (std::u16string(name) != u"BUTTON") continue;
-      walked.push_back(Text(c));
-      RECT r;
-      GetWindowRect(c, &r);
-      lefts.push_back(r.left);
-    }
-    return Press(VK_ESCAPE);
-  });
-  MessageBoxW(owner_, u"Text", u"Caption", MB_YESNOCANCEL);
-  EXPECT_EQ(walked, (std::vector<std::u16string>{u"Yes", u"No", u"Cancel"}));
-  EXPECT_TRUE(std::is_sorted(lefts.begin(), lefts.end()));
+// The box is a dialog made from a template, as CE makes it: its icon and its text are static
+// controls before the answers, and a program walking its windows meets them in that order, the
+// answers as the row shows them from left to right.
+TEST_F(MessageBoxTest, ItsIconTextAndAnswersAreItsControlsInTemplateOrder) {
+  struct Control {
+    std::u16string className, text;
+    int id;
+    bool operator==(const Control&) const = default;
+  };
+  struct Case {
+    UINT type;
+    std::vector<Control> controls;
+  };
+  const Case cases[] = {
+      {MB_YESNOCANCEL | MB_ICONQUESTION,
+       {{u"STATIC", u"", 20},
+        {u"STATIC", u"Leave?", 0xFFFF},
+        {u"BUTTON", u"Yes", IDYES},
+        {u"BUTTON", u"No", IDNO},
+        {u"BUTTON", u"Cancel", IDCANCEL}}},
+      {MB_OK, {{u"STATIC", u"Leave?", 0xFFFF}, {u"BUTTON", u"OK", IDOK}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    std::vector<Control> walked;
+    std::vector<LONG> lefts;
+    HICON icon = nullptr;
+    RECT units{0, 0, 4, 8};
+    BOOL mapped = FALSE;
+    display_.Then([&] {
+      HWND box = Box();
+      for (HWND w = GetWindow(box, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+        WCHAR name[16] = {};
+        GetClassNameW(w, name, 16);
+        walked.push_back({name, Text(w), GetDlgCtrlID(w)});
+        RECT r;
+        GetWindowRect(w, &r);
+        if (std::u16string(name) == u"BUTTON") lefts.push_back(r.left);
+      }
+      icon = reinterpret_cast<HICON>(SendDlgItemMessageW(box, 20, STM_GETIMAGE, IMAGE_ICON, 0));
+      mapped = MapDialogRect(box, &units);
+      return Press(VK_ESCAPE);
+    });
+    MessageBoxW(owner_, u"Leave?", u"Caption", c.type);
+    EXPECT_EQ(walked, c.controls);
+    EXPECT_TRUE(std::is_sorted(lefts.begin(), lefts.end()));
+    EXPECT_EQ(icon != nullptr, (c.type & MB_ICONQUESTION) != 0) << "the icon shows a picture";
+    EXPECT_TRUE(mapped) << "it has the dialog units of its font";
+    EXPECT_GT(units.right, 0);
+  }
+  EXPECT_EQ(platform_.handles.Live(HandleKind::Icon), 0u) << "the pictures go with their boxes";
 }
 
 TEST_F(MessageBoxTest, TheIconIsTheOneTheTypeAsksFor) {
