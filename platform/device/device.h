@@ -178,7 +178,7 @@ struct HostPaths {
   std::string osRelease = "/etc/os-release";
   // The folder of the device's modules (host_mounts.h says which); empty: none, and the host
   // reports no storage cards.
-  std::string modules;
+  std::string modules = {};
 };
 
 // The Linux host. The screen is the one the executable's options ask for.

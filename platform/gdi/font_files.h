@@ -4,7 +4,7 @@
 // Debian) and its condensed cut for the narrow face. Asking fontconfig means loading its whole
 // configuration, so the choice is remembered in a small file and taken again while the chosen
 // files, the known font files and fontconfig's configuration, caches and font folders are as
-// they were.
+// they were; fontconfig itself is loaded only for a search that asks it (font_matcher.h).
 #pragma once
 
 #include <array>
@@ -40,6 +40,9 @@ struct FontSources {
   std::string metricFamily = "Tahoma";
   // The file the choice is remembered in; empty: every start searches.
   std::string memory;
+  // The folder of the font matcher module (font_matcher.h); empty: none, and a search tries
+  // only the known files of the Tahoma-metric face and of DejaVu.
+  std::string modules = {};
 };
 
 // Whether a file is a usable face: it opens as a scalable face covering Czech.

@@ -19,6 +19,7 @@ constexpr std::string_view kDataSubdir = "share/kestrovan";
 constexpr std::string_view kPresenterSubdir = "lib/kestrovan/presenters";
 constexpr std::string_view kAccessBridgeSubdir = "lib/kestrovan/accessibility";
 constexpr std::string_view kDeviceModuleSubdir = "lib/kestrovan/device";
+constexpr std::string_view kFontModuleSubdir = "lib/kestrovan/fonts";
 constexpr std::size_t kMaxProfileName = 64;
 
 // A folder of data to be trusted, with its parent (which could swap it for another): each
@@ -75,6 +76,10 @@ std::filesystem::path PresenterDir() {
 
 std::filesystem::path DeviceModuleDir() {
   return OwnFolder(kDeviceModuleSubdir);
+}
+
+std::filesystem::path FontModuleDir() {
+  return OwnFolder(kFontModuleSubdir);
 }
 
 std::filesystem::path AccessBridgeDir() {

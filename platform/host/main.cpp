@@ -56,6 +56,7 @@ kv::BootConfig MakeConfig(const kv::HostOptions& o) {
   config.kernel.rootDir = o.root;
   config.kernel.modulePath = kv::ToUtf16(o.modulePath);
   config.fonts.memory = o.fontMemory;
+  config.fonts.modules = kv::FontModuleDir().string();
   // The program's own files (the help documents) lie beneath the root, read-only.
   std::filesystem::path layer = kv::DataDir() / "layer";
   std::error_code ec;

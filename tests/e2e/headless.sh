@@ -18,12 +18,14 @@ grep -q '"class": "Velquor Kestrovan"' ui.json || fail "the dump has no window o
 
 # A headless run loads nothing only a window needs: neither the window module nor SDL; and a
 # start loads nothing only a page it does not show needs: the storage cards' libmount comes
-# with the media module at the first look at the cards.
+# with the media module at the first look at the cards. The font files found, fontconfig is
+# not loaded either.
 LD_DEBUG=files env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --root "$work/root" \
   --screenshot again.png 2>loaded.txt || fail "screenshot run exited $?"
 grep -q 'file=.*libpng' loaded.txt || fail "LD_DEBUG named no library: the check sees nothing"
 if grep -E 'file=.*(kestrovan-window|libSDL2)' loaded.txt; then fail "a headless run loaded the window"; fi
 if grep -E 'file=.*(kestrovan-media|libmount)' loaded.txt; then fail "the start loaded the cards' libmount"; fi
+if grep -E 'file=.*fontconfig' loaded.txt; then fail "the start loaded fontconfig"; fi
 echo 'tap 90 102' >cards.txt
 LD_DEBUG=files "$exe" --root "$work/root" --script cards.txt --dump-ui cards.json 2>cards-loaded.txt \
   || fail "the storage cards script exited $?"

@@ -80,6 +80,7 @@ class FontFilesTest : public ::testing::Test {
     sources_.metricRegular = (dir_ / "metric.ttf").string();
     sources_.metricBold = (dir_ / "metric-bold.ttf").string();
     sources_.memory = (dir_ / "cache" / "fonts").string();
+    sources_.modules = KV_FONT_MODULES;
   }
   ~FontFilesTest() override { fs::remove_all(dir_); }
 
@@ -225,6 +226,9 @@ TEST_F(FontFilesTest, TheFaceIsFoundByItsFamilyThroughFontconfig) {
   // Found as the Tahoma-metric face, not merely as that fontconfig's sans: it is the narrow
   // face too, where the sans would have DejaVu Sans Condensed's file.
   EXPECT_EQ(WidthIn(sources_, u"Arial Narrow"), kTahomaWidth);
+  // Without its module fontconfig is not asked, and DejaVu's known files stand in.
+  sources_.modules.clear();
+  EXPECT_EQ(WidthIn(sources_), kDejaVuWidth);
   unsetenv("FONTCONFIG_FILE");
 }
 

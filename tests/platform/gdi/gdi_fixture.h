@@ -19,11 +19,13 @@ inline COLORREF ColourAt(const Surface& s, int x, int y) {
   return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 
-// Font sources that lack the Tahoma-metric face, as on a machine without fonts-wine.
+// Font sources that lack the Tahoma-metric face, as on a machine without fonts-wine, where
+// fontconfig is asked.
 inline FontSources WithoutMetricFace() {
   FontSources sources;
   sources.metricRegular = "/nonexistent/tahoma.ttf";
   sources.metricBold = "/nonexistent/tahomabd.ttf";
+  sources.modules = KV_FONT_MODULES;
   return sources;
 }
 
