@@ -61,12 +61,21 @@ int TextWidth(const std::u16string& text) {
   return r.right - r.left;
 }
 
+// A title keeps the width it was measured at while its text stays the same (the bar lays out
+// at every insertion and paint, and the system font it measures in never changes).
 void LayOutTitles(BarItem& item, int x) {
+  std::vector<Rect> before = std::move(item.titles);
+  std::vector<std::u16string> textsBefore = std::move(item.titleTexts);
   item.titles.clear();
+  item.titleTexts.clear();
   int count = std::max(0, GetMenuItemCount(item.menu));
   for (int i = 0; i < count; ++i) {
-    int width = TextWidth(MenuText(item.menu, i)) + 2 * kTitlePadding;
+    std::u16string text = MenuText(item.menu, i);
+    const auto at = static_cast<std::size_t>(i);
+    int width = at < before.size() && textsBefore[at] == text ? before[at].right - before[at].left
+                                                              : TextWidth(text) + 2 * kTitlePadding;
     item.titles.push_back({x, kItemTop, x + width, kItemBottom});
+    item.titleTexts.push_back(std::move(text));
     x += width;
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/geometry.h"
@@ -25,9 +26,10 @@ struct BarItem {
   int image = 0;
   int command = 0;
   BYTE state = TBSTATE_ENABLED;
-  HMENU menu = nullptr;      // a menu bar's menu, destroyed with the bar
-  std::vector<Rect> titles;  // a menu bar's titles, in the bar's client coordinates
-  Rect rect;                 // in the bar's client coordinates
+  HMENU menu = nullptr;                    // a menu bar's menu, destroyed with the bar
+  std::vector<Rect> titles;                // a menu bar's titles, in the bar's client coordinates
+  std::vector<std::u16string> titleTexts;  // the text each title was laid out for
+  Rect rect;                               // in the bar's client coordinates
   bool Enabled() const { return (state & TBSTATE_ENABLED) != 0; }
 };
 

@@ -162,6 +162,30 @@ TEST(CommandBar, TheFlagButtonAndTheMenuItemSwitchTheWholeInterface) {
   EXPECT_EQ(h.Finish(), 0);
 }
 
+// The bar lays its titles out for the texts the menu has when it does: after a title is put
+// in before the second and the bar told (CommandBar_DrawMenuBar), each title has its own
+// text's width wherever it now stands.
+TEST(CommandBar, TitlesAreLaidOutForTheTextsTheMenuHasNow) {
+  ProgramHarness h;
+  h.Start();
+  const auto width = [](const nlohmann::json& title) {
+    return title[2].get<int>() - title[0].get<int>();
+  };
+  const nlohmann::json before = Bar(h)["items"][0]["titles"];
+  ASSERT_EQ(before.size(), 3u);
+  ASSERT_TRUE(InsertMenuW(CommandBar_GetMenu(CommandBarWindow, 0), 1, MF_BYPOSITION | MF_STRING,
+                          999, u"A title much longer than the others"));
+  ASSERT_TRUE(CommandBar_DrawMenuBar(CommandBarWindow, 0));
+  const nlohmann::json after = Bar(h)["items"][0]["titles"];
+  ASSERT_EQ(after.size(), 4u);
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_GT(width(after[1]), 2 * width(before[1]));
+  EXPECT_EQ(width(after[2]), width(before[1]));
+  EXPECT_EQ(width(after[3]), width(before[2]));
+  EXPECT_EQ(after[2][0], after[1][2]);
+  EXPECT_EQ(h.Finish(), 0);
+}
+
 TEST(CommandBar, ChoosingTheActiveLanguageChangesNothing) {
   for (int language : {LanguageEnglish, LanguageCzech}) {
     SCOPED_TRACE(language);
