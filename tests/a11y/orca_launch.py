@@ -5,9 +5,13 @@ Orca logs what it speaks ("SPEECH OUTPUT: ...") but buffers its debug file; a te
 for a spoken line needs the line when it is spoken. Speech itself is off (the machine has no
 audio), and so is braille (no display to drive): what would be spoken is still logged. Its
 preferences start empty, in a folder of the run's own.
+
+Orca is started as its own launcher starts it, less the launcher's care for other copies: the
+launcher kills every other process of the user named orca, or refuses to start beside one,
+and here each run is alone in a bus session of its own, while others run on the same machine
+as the same user. So the process keeps its own name, and looks for no other.
 """
 import os
-import runpy
 import sys
 
 from orca import debug
@@ -23,7 +27,14 @@ def println(*args, **kwargs):
 
 
 debug.println = println
-sys.argv = ["orca", "--replace", "--disable", "speech", "--disable", "braille",
-            "--user-prefs", os.path.join(os.path.dirname(log), "orca-prefs"),
-            "--debug-file", log]
-runpy.run_path("/usr/bin/orca", run_name="__main__")
+debug.debugLevel = debug.LEVEL_ALL
+debug.eventDebugLevel = debug.LEVEL_OFF
+debug.debugFile = open(log, "w")
+
+from orca import orca  # noqa: E402 (the debug settings must be in place first)
+
+manager = orca.getSettingsManager()
+manager.activate(os.path.join(os.path.dirname(log), "orca-prefs"),
+                 {"enableSpeech": False, "enableBraille": False})
+sys.path.insert(0, manager.getPrefsDir())
+sys.exit(orca.main())
