@@ -98,13 +98,28 @@ class FakeLauncher {
     dbus_bus_request_name(bus_, "org.a11y.Bus", DBUS_NAME_FLAG_DO_NOT_QUEUE, nullptr);
     thread_ = std::thread([this] {
       while (!stop_ && dbus_connection_read_write_dispatch(bus_, 20)) {
+        if (sayEnabled_.exchange(false)) {
+          SayEnabled();
+          said_ = true;
+        }
       }
     });
   }
 
-  // Turns IsEnabled on, as an assistive tool starting does, and says so.
+  // Turns IsEnabled on, as an assistive tool starting does, and says so before it returns. The
+  // dispatching thread sends the signal: a flush from this one waits for the connection's I/O,
+  // which that thread takes again at once each time it lets it go, for as long as a minute.
   void Enable() {
     enabled_ = true;
+    sayEnabled_ = true;
+    while (!said_)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+  int asked() const { return asked_; }
+
+ private:
+  void SayEnabled() {
     DBusMessage* signal = dbus_message_new_signal(
         "/org/a11y/bus", "org.freedesktop.DBus.Properties", "PropertiesChanged");
     DBusMessageIter args, dict, entry, variant, none;
@@ -121,9 +136,6 @@ class FakeLauncher {
     dbus_connection_flush(bus_);
   }
 
-  int asked() const { return asked_; }
-
- private:
   static void AppendFlag(DBusMessageIter* dict, const char* name, bool value,
                          DBusMessageIter* entry, DBusMessageIter* variant) {
     dbus_bool_t flag = value ? TRUE : FALSE;
@@ -156,6 +168,8 @@ class FakeLauncher {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> enabled_{false};
+  std::atomic<bool> sayEnabled_{false};
+  std::atomic<bool> said_{false};
   std::atomic<int> asked_{0};
 };
 
