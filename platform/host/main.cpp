@@ -1,7 +1,10 @@
 // kestrovan: boots the emulated handheld and runs the program on it, in an SDL window, or
 // headless for a screenshot or a script.
+#include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -182,6 +186,37 @@ int RunWindowed(const kv::HostOptions& o, kv::BootConfig config) {
   ::_exit(2);
 }
 
+// The stack every thread of the run is given, and the least it can run in: the libraries the
+// platform calls (fontconfig's XML reader, FreeType, SDL, Xlib) take what a Linux program
+// normally has, and a run under 96 KiB ends in a segmentation fault.
+constexpr rlim_t kStackWanted = rlim_t{8} << 20;
+constexpr rlim_t kStackNeeded = rlim_t{512} << 10;
+
+// A soft stack limit (ulimit -s) below what the run takes is raised, as far as the hard limit
+// allows, before any thread starts: the main thread's stack grows up to the soft limit, and
+// new threads get it as their size, which glibc took at exec. False where the hard limit leaves
+// too little.
+bool EnsureStack(std::string& error) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur >= kStackWanted)
+    return true;
+  const rlim_t most = limit.rlim_max == RLIM_INFINITY ? kStackWanted : limit.rlim_max;
+  limit.rlim_cur = std::min(kStackWanted, std::max(limit.rlim_cur, most));
+  if (limit.rlim_cur < kStackNeeded || setrlimit(RLIMIT_STACK, &limit) != 0) {
+    error = "the stack size limit (ulimit -s) allows " + std::to_string(limit.rlim_cur / 1024) +
+            " KiB, and the program needs " + std::to_string(kStackNeeded / 1024) + " KiB";
+    return false;
+  }
+  pthread_attr_t attributes;
+  if (pthread_getattr_default_np(&attributes) == 0) {
+    pthread_attr_setstacksize(&attributes, limit.rlim_cur);
+    pthread_setattr_default_np(&attributes);
+    pthread_attr_destroy(&attributes);
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,8 +224,12 @@ int main(int argc, char** argv) {
   // A write past the file size limit (ulimit -f) fails and is reported, where the signal would
   // end the run halfway through a file and leave its temporary file behind.
   std::signal(SIGXFSZ, SIG_IGN);
-  kv::HostOptions options;
   std::string error;
+  if (!EnsureStack(error)) {
+    Complain(error);
+    return 2;
+  }
+  kv::HostOptions options;
   if (!kv::ParseOptions(argc, argv, options, error)) {
     Complain(error);
     Print(stderr, "Try 'kestrovan --help'.\n");

@@ -138,6 +138,19 @@ expect 2 "File too large" bash -c 'ulimit -f 1; exec "$0" --root "$1" --save-pro
   "$exe" "$work/root"
 [ -z "$(ls -A limited)" ] || fail "a file past the size limit left $(ls -A limited)"
 
+# A small stack limit (ulimit -s): a soft limit is raised as far as the hard one allows, for the
+# main thread and every thread after it, and the run goes on; a hard limit below what the run
+# takes is said in one line.
+for device in host "$profile"; do
+  rm -f stack.png
+  expect 0 "" bash -c 'ulimit -Ss 64; exec "$0" --root "$1" --device "$2" --screenshot stack.png' \
+    "$exe" "$work/root" "$device"
+  [ -s stack.png ] || fail "ulimit -Ss 64 --device $device: no screenshot"
+done
+expect 2 "the stack size limit (ulimit -s) allows 64 KiB" bash -c \
+  'ulimit -s 64; exec "$0" --root "$1" --screenshot stack.png' "$exe" "$work/root"
+[ "$(wc -l <err.txt)" = 1 ] || fail "ulimit -s 64: $(cat err.txt)"
+
 # Small address spaces: the run succeeds, or says in one line that memory ran short (exit 2);
 # below what the libraries need, the loader says so itself (127). Never an abort or a crash.
 # A sanitizer's shadow memory needs terabytes of address space, so its builds are not tried.
