@@ -487,7 +487,9 @@ TEST_F(DialogsTest, TheDialogsFitTheScreenAndShowEachTextWhole) {
       int buttons = 0;
       for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
         if (NarrowedByTemplate(command, c, language)) continue;
-        if (IsTextStatic(c)) EXPECT_TRUE(TextFits(c)) << ToUtf8(h.Text(c));
+        if (IsTextStatic(c)) {
+          EXPECT_TRUE(TextFits(c)) << ToUtf8(h.Text(c));
+        }
         if (IsClass(c, u"BUTTON") && !h.Text(c).empty()) {
           EXPECT_TRUE(ButtonTextFits(c)) << ToUtf8(h.Text(c));
           ++buttons;

@@ -203,7 +203,9 @@ TEST(Win32Reading, TheShellsWindowsAreOfTheDevicesShellNotOfTheProgram) {
     GetWindowThreadProcessId(GetDesktopWindow(), &desktop);
     EXPECT_EQ(desktop, shell);
     EXPECT_NE(shell, GetCurrentProcessId());
-    if (c.shell) EXPECT_EQ(shell, *c.shell);
+    if (c.shell) {
+      EXPECT_EQ(shell, *c.shell);
+    }
     std::vector<DWORD> listed = ListedProcesses();
     ASSERT_FALSE(listed.empty());
     EXPECT_EQ(std::count(listed.begin(), listed.end(), shell), c.listed ? 1 : 0);

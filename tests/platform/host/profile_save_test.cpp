@@ -122,8 +122,9 @@ TEST_F(ProfileSaveTest, ADataFolderOthersMayChangeIsPassedOver) {
   }
   EXPECT_EQ(DataDirFor(exe), beside);
   // Another user's folder; only root can make one here.
-  if (chown(beside.c_str(), 65534, 65534) == 0)
+  if (chown(beside.c_str(), 65534, 65534) == 0) {
     EXPECT_EQ(DataDirFor(exe), folder_ / "usr/share/kestrovan");
+  }
 }
 
 // The bridge module is loaded and run: its folder is chosen by the same rule.
