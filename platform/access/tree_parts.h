@@ -88,6 +88,8 @@ int ListRows(HWND list);
 std::vector<int> ListColumns(HWND list);
 bool ReadHeader(Platform& p, const NodeId& node, Node& out);
 bool ReadCell(Platform& p, const NodeId& node, Node& out);
+// A cell's text through the list's messages, with a buffer that grows until the text fits (up
+// to 32,768 characters); the UI dump reads the cells by it too.
 std::u16string CellText(HWND list, int row, int subItem);
 std::vector<int> SelectedRows(HWND list);
 int FocusedRow(HWND list);

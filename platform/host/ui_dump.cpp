@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "access/tree_parts.h"
+#include "base/output_file.h"
 #include "base/text.h"
 #include "comctl/command_bar.h"
 #include "commctrl.h"
 #include "commdlg/commdlg.h"
 #include "gdi/gdi.h"
-#include "base/output_file.h"
 #include "host/ui_dump_controls.h"
 #include "shell/shell.h"
 #include "user/user.h"
@@ -18,26 +19,6 @@
 namespace kv {
 
 namespace {
-
-// A list view cell's text, read through the list's messages with a buffer that grows until
-// the text fits.
-std::u16string ListCellText(HWND list, int row, int subItem) {
-  constexpr std::size_t kLongest = 1 << 15;
-  std::u16string text(64, u'\0');
-  for (;;) {
-    LVITEMW item{};
-    item.iSubItem = subItem;
-    item.pszText = text.data();
-    item.cchTextMax = static_cast<int>(text.size());
-    auto n = static_cast<std::size_t>(SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
-                                                   reinterpret_cast<LPARAM>(&item)));
-    if (n + 1 < text.size() || text.size() >= kLongest) {
-      text.resize(std::min(n, text.size()));
-      return text;
-    }
-    text.resize(text.size() * 2);
-  }
-}
 
 // What a list view shows: its columns, and per row the cells in column order.
 void DumpListView(HWND list, nlohmann::json& out) {
@@ -60,7 +41,7 @@ void DumpListView(HWND list, nlohmann::json& out) {
   for (int r = 0; r < count; ++r) {
     nlohmann::json cells = nlohmann::json::array();
     for (int subItem : subItems)
-      cells.push_back(ToUtf8(ListCellText(list, r, subItem)));
+      cells.push_back(ToUtf8(access::parts::CellText(list, r, subItem)));
     LVITEMW item{};
     item.mask = LVIF_PARAM | LVIF_STATE;
     item.iItem = r;
@@ -283,27 +264,38 @@ nlohmann::json DumpTray(Platform& platform) {
       window = {{"class", w->cls != nullptr ? ToUtf8(w->cls->name) : ""},
                 {"text", ToUtf8(w->text)}};
     }
-    entries.push_back({{"window", std::move(window)},
-                       {"id", e.id},
-                       {"callbackMessage", e.callbackMessage},
-                       {"tip", ToUtf8(e.tip)},
-                       {"icon", TrayIconPicture(platform.gdi, e.icon)},
-                       {"rect", {icon.rect.left, icon.rect.top, icon.rect.right, icon.rect.bottom}}});
+    entries.push_back(
+        {{"window", std::move(window)},
+         {"id", e.id},
+         {"callbackMessage", e.callbackMessage},
+         {"tip", ToUtf8(e.tip)},
+         {"icon", TrayIconPicture(platform.gdi, e.icon)},
+         {"rect", {icon.rect.left, icon.rect.top, icon.rect.right, icon.rect.bottom}}});
   }
   RECT box = platform.shell->TrayRect();
   return {{"rect", {box.left, box.top, box.right, box.bottom}}, {"entries", std::move(entries)}};
 }
 
 const std::pair<const char*, HandleKind> kCountedKinds[] = {
-    {"windows", HandleKind::Window}, {"dcs", HandleKind::Dc},     {"brushes", HandleKind::Brush},
-    {"fonts", HandleKind::Font},     {"icons", HandleKind::Icon}, {"files", HandleKind::File},
-    {"mutexes", HandleKind::Mutex},  {"menus", HandleKind::Menu},
-    {"snapshots", HandleKind::Snapshot}, {"processes", HandleKind::Process},
+    {"windows", HandleKind::Window},
+    {"dcs", HandleKind::Dc},
+    {"brushes", HandleKind::Brush},
+    {"fonts", HandleKind::Font},
+    {"icons", HandleKind::Icon},
+    {"files", HandleKind::File},
+    {"mutexes", HandleKind::Mutex},
+    {"menus", HandleKind::Menu},
+    {"snapshots", HandleKind::Snapshot},
+    {"processes", HandleKind::Process},
     // The other kinds as well, so that a leak of any of them shows in a long run.
-    {"modules", HandleKind::Module}, {"resources", HandleKind::Resource},
-    {"resourceData", HandleKind::ResourceData}, {"searches", HandleKind::Search},
-    {"pens", HandleKind::Pen}, {"bitmaps", HandleKind::Bitmap},
-    {"accelerators", HandleKind::Accelerator}, {"imageLists", HandleKind::ImageList},
+    {"modules", HandleKind::Module},
+    {"resources", HandleKind::Resource},
+    {"resourceData", HandleKind::ResourceData},
+    {"searches", HandleKind::Search},
+    {"pens", HandleKind::Pen},
+    {"bitmaps", HandleKind::Bitmap},
+    {"accelerators", HandleKind::Accelerator},
+    {"imageLists", HandleKind::ImageList},
     {"treeItems", HandleKind::TreeItem},
 };
 
