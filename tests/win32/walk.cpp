@@ -81,9 +81,16 @@ HMENU TitleMenu(int title) {
   return menu != nullptr ? GetSubMenu(menu, title) : nullptr;
 }
 
+// The title's popup is open as the keyboard opens it, its first item highlighted: Wine
+// highlights the item a moment after the popup shows, and a reading taken between the two
+// (as on a busy machine) would find no item highlighted.
 bool MenuOfTitleOpen(int title) {
   HMENU open = OpenMenu();
-  return open != nullptr && open == TitleMenu(title);
+  if (open == nullptr || open != TitleMenu(title)) return false;
+  MENUITEMINFOW first{};
+  first.cbSize = sizeof first;
+  first.fMask = MIIM_STATE;
+  return GetMenuItemInfoW(open, 0, TRUE, &first) != FALSE && (first.fState & MFS_HILITE) != 0;
 }
 
 HTREEITEM Node(HWND tree, HTREEITEM from, UINT relation) {
