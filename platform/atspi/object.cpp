@@ -609,7 +609,9 @@ void ValueAndText(AtkValue* object, gdouble* value, gchar** text) {
   access::ValueState v;
   ValueOf(object, v);
   if (value != nullptr) *value = v.current;
-  if (text != nullptr) *text = g_strdup_printf("%d", static_cast<int>(v.current));
+  // No text alternative: the value is its own text, and atk-bridge, which asks for one on
+  // every read of a value, never frees what it is given.
+  if (text != nullptr) *text = nullptr;
 }
 
 AtkRange* GetRange(AtkValue* object) {

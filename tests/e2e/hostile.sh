@@ -98,21 +98,25 @@ fi
 # --save-profile never passes a fact it could not read off as none: with descriptors for only
 # part of the process list it fails naming the processes, or saves them all; with a /proc
 # showing processes only (subset=pid), it fails naming the physical memory.
-named=0
-for n in $(seq 10 20); do
-  rm -f fds.json
-  got=0
-  bash -c 'ulimit -n "$1"; exec "$2" --root "$3" --save-profile fds.json' _ "$n" "$exe" "$work/root" \
-    2>err.txt || got=$?
-  if [ "$got" = 0 ]; then
-    [ "$(jq '.processes | length' fds.json)" -gt 0 ] || fail "ulimit -n $n: saved without processes"
-  else
-    [ "$got" = 2 ] && [ ! -e fds.json ] && [ "$(wc -l <err.txt)" = 1 ] ||
-      fail "ulimit -n $n: exit $got, $(cat err.txt)"
-    ! grep -q "cannot read all of the device's processes" err.txt || named=1
-  fi
-done
-[ "$named" = 1 ] || fail "too few descriptors never named the processes"
+# A sanitizer's checks need descriptors of their own (it tests memory for readability through a
+# pipe, and reports a fault where it cannot make one), so its builds do not try these limits.
+if ! ldd "$exe" | grep -q 'libasan'; then
+  named=0
+  for n in $(seq 10 20); do
+    rm -f fds.json
+    got=0
+    bash -c 'ulimit -n "$1"; exec "$2" --root "$3" --save-profile fds.json' _ "$n" "$exe" \
+      "$work/root" 2>err.txt || got=$?
+    if [ "$got" = 0 ]; then
+      [ "$(jq '.processes | length' fds.json)" -gt 0 ] || fail "ulimit -n $n: saved without processes"
+    else
+      [ "$got" = 2 ] && [ ! -e fds.json ] && [ "$(wc -l <err.txt)" = 1 ] ||
+        fail "ulimit -n $n: exit $got, $(cat err.txt)"
+      ! grep -q "cannot read all of the device's processes" err.txt || named=1
+    fi
+  done
+  [ "$named" = 1 ] || fail "too few descriptors never named the processes"
+fi
 namespace=(unshare --mount --pid --fork)
 [ "$(id -u)" = 0 ] || namespace=(unshare --user --map-root-user --mount --pid --fork)
 if "${namespace[@]}" true 2>/dev/null; then
