@@ -26,7 +26,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 start_xvfb() {
   local size=${1:-1600x800} _
   exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  # -noreset: a server that resets as its last client leaves refuses connections meanwhile,
+  # and the accessibility bus's launcher, the first client of an a11y run, leaves at once.
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   xvfb=$!
   pids+=("$xvfb")
   exec 3>&-
