@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "access/tree_parts.h"
+#include "base/text.h"
 #include "commctrl.h"
 #include "commdlg/commdlg.h"
 #include "user/user.h"
@@ -84,24 +85,6 @@ Rect CellScreenRect(Platform& p, HWND list, int row, int shownColumn) {
   return {left, rowRect.top, left + column.width, rowRect.bottom};
 }
 
-std::u16string TreeText(HWND tree, HTREEITEM node) {
-  std::u16string text(64, u'\0');
-  for (;;) {
-    TVITEMW item{};
-    item.mask = TVIF_HANDLE | TVIF_TEXT;
-    item.hItem = node;
-    item.pszText = text.data();
-    item.cchTextMax = static_cast<int>(text.size());
-    if (SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) == FALSE) return {};
-    std::size_t n = std::char_traits<char16_t>::length(text.c_str());
-    if (n + 1 < text.size() || text.size() >= kLongestText) {
-      text.resize(n);
-      return text;
-    }
-    text.resize(text.size() * 2);
-  }
-}
-
 HTREEITEM NextNode(HWND tree, UINT relation, HTREEITEM from) {
   return reinterpret_cast<HTREEITEM>(
       SendMessageW(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(from)));
@@ -129,6 +112,26 @@ Rect NodeScreenRect(Platform& p, HWND tree, HTREEITEM node) {
 }
 
 }  // namespace
+
+// --- the tree ---
+
+std::u16string TreeText(HWND tree, HTREEITEM node) {
+  std::u16string text(64, u'\0');
+  for (;;) {
+    TVITEMW item{};
+    item.mask = TVIF_HANDLE | TVIF_TEXT;
+    item.hItem = node;
+    item.pszText = text.data();
+    item.cchTextMax = static_cast<int>(text.size());
+    if (SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) == FALSE) return {};
+    std::size_t n = BoundedLength(text.data(), text.size());
+    if (n + 1 < text.size() || text.size() >= kLongestText) {
+      text.resize(n);
+      return text;
+    }
+    text.resize(text.size() * 2);
+  }
+}
 
 // --- the list ---
 

@@ -91,6 +91,9 @@ bool ReadCell(Platform& p, const NodeId& node, Node& out);
 // A cell's text through the list's messages, with a buffer that grows until the text fits (up
 // to 32,768 characters); the UI dump reads the cells by it too.
 std::u16string CellText(HWND list, int row, int subItem);
+// A tree node's label, read the same way (the tree cuts a label to the buffer without saying
+// how long it was).
+std::u16string TreeText(HWND tree, HTREEITEM node);
 std::vector<int> SelectedRows(HWND list);
 int FocusedRow(HWND list);
 bool SelectListRow(HWND list, int row);

@@ -55,27 +55,6 @@ void DumpListView(HWND list, nlohmann::json& out) {
   out["rows"] = std::move(rows);
 }
 
-// A tree node's label, read with a buffer that grows until the text fits (the tree cuts a
-// label to the buffer without saying how long it was).
-std::u16string TreeNodeText(HWND tree, HTREEITEM node) {
-  constexpr std::size_t kLongest = 1 << 15;
-  std::u16string text(64, u'\0');
-  for (;;) {
-    TVITEMW item{};
-    item.mask = TVIF_HANDLE | TVIF_TEXT;
-    item.hItem = node;
-    item.pszText = text.data();
-    item.cchTextMax = static_cast<int>(text.size());
-    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-    std::size_t n = BoundedLength(text.data(), text.size());
-    if (n + 1 < text.size() || text.size() >= kLongest) {
-      text.resize(n);
-      return text;
-    }
-    text.resize(text.size() * 2);
-  }
-}
-
 HTREEITEM NextTreeNode(HWND tree, UINT relation, HTREEITEM from) {
   return reinterpret_cast<HTREEITEM>(
       SendMessageW(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(from)));
@@ -94,7 +73,7 @@ nlohmann::json TreeNodes(HWND tree, HTREEITEM first, int depth) {
     item.stateMask = TVIS_EXPANDED | TVIS_SELECTED;
     SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
     nodes.push_back(
-        {{"text", ToUtf8(TreeNodeText(tree, node))},
+        {{"text", ToUtf8(access::parts::TreeText(tree, node))},
          {"image", item.iImage},
          {"param", item.lParam},
          {"expanded", (item.state & TVIS_EXPANDED) != 0},
