@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "harness/controls_reader.h"
 #include "harness/program_harness.h"
+#include "host/ui_dump.h"
 
 namespace kv::test {
 namespace {
@@ -144,6 +145,32 @@ TEST_F(AccessibleTreeTest, TheMainWindowReadsAsAFrameWithItsBarTreeAndList) {
   NodeId taskbar = Find(Role::Window, "Taskbar");
   EXPECT_EQ(Names(taskbar), (std::vector<std::string>{"Velquor Kestrovan", "KESTROVAN"}))
       << "a task button per window, then the tray entry by its tip";
+}
+
+// Texts longer than the readers' first buffer: a tree label and a list cell read whole, on the
+// bus and in the UI dump, which share the readers.
+TEST_F(AccessibleTreeTest, LongLabelsAndCellsAreReadWhole) {
+  NodeId table = Find(Role::Table);
+  HWND list = reinterpret_cast<HWND>(table.window);
+  HWND treeControl = reinterpret_cast<HWND>(Find(Role::TreeItem, "PDA").window);
+  std::u16string label(300, u'T');
+  std::u16string cell(500, u'C');
+  TVITEMW node{};
+  node.mask = TVIF_HANDLE | TVIF_TEXT;
+  node.hItem =
+      reinterpret_cast<HTREEITEM>(SendMessageW(treeControl, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  node.pszText = label.data();
+  ASSERT_TRUE(SendMessageW(treeControl, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&node)));
+  LVITEMW item{};
+  item.iSubItem = 1;
+  item.pszText = cell.data();
+  ASSERT_TRUE(SendMessageW(list, LVM_SETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&item)));
+
+  EXPECT_TRUE(Find(Role::TreeItem, ToUtf8(label))) << "the bus cut the label";
+  EXPECT_EQ(Read(tree_->Cell(table, 0, 1)).name, ToUtf8(cell));
+  const std::string dump = DumpUi(h_.platform()).dump();
+  EXPECT_NE(dump.find('"' + ToUtf8(label) + '"'), std::string::npos) << "the dump cut the label";
+  EXPECT_NE(dump.find('"' + ToUtf8(cell) + '"'), std::string::npos) << "the dump cut the cell";
 }
 
 TEST_F(AccessibleTreeTest, SelectingThroughTheTreeChangesThePageAndItsEventsSayWhat) {
