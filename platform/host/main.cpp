@@ -201,8 +201,7 @@ bool EnsureStack(std::string& error) {
   if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
       limit.rlim_cur >= kStackWanted)
     return true;
-  const rlim_t most = limit.rlim_max == RLIM_INFINITY ? kStackWanted : limit.rlim_max;
-  limit.rlim_cur = std::min(kStackWanted, std::max(limit.rlim_cur, most));
+  limit.rlim_cur = std::min(kStackWanted, limit.rlim_max);  // RLIM_INFINITY is the largest
   if (limit.rlim_cur < kStackNeeded || setrlimit(RLIMIT_STACK, &limit) != 0) {
     error = "the stack size limit (ulimit -s) allows " + std::to_string(limit.rlim_cur / 1024) +
             " KiB, and the program needs " + std::to_string(kStackNeeded / 1024) + " KiB";
